@@ -1,0 +1,55 @@
+#pragma once
+// The one way the programs put a message in front of the user.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MessageIcon { None, Information, Warning, Critical, Question };
+enum class MessageResult { Ok, Cancel, Yes, No, Retry };
+
+struct MessageRequest {
+    QString text;
+    QString title;
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    bool onGuiThread = true;  // false: posted from a worker, nobody waited for the answer
+};
+
+// Shows a message box. On the GUI thread it is modal and returns the user's answer.
+// From any other thread it is posted to the GUI thread and returns Ok at once: a worker
+// that waited for the user could deadlock against a stop that joins it. An empty title
+// means the application's name.
+MessageResult ShowMessage(const QString& text, const QString& title = {},
+                          MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);
+
+// While one exists, messages are answered by it instead of shown: tests read the texts
+// and choose the answers. Requests are recorded on the calling thread, in order.
+// Interceptors nest: the newest one answers until it ends.
+class MessageInterceptor {
+public:
+    using Answer = std::function<MessageResult(const MessageRequest&)>;
+    // Without an answer function, Ok/Yes/Retry is chosen: the first button of the box.
+    explicit MessageInterceptor(Answer answer = {});
+    ~MessageInterceptor();
+    MessageInterceptor(const MessageInterceptor&) = delete;
+    MessageInterceptor& operator=(const MessageInterceptor&) = delete;
+
+    std::vector<MessageRequest> Requests() const;
+    QStringList Texts() const;
+    void Clear();
+    // Waits (processing GUI events) until at least `count` messages arrived; false on time-out.
+    bool WaitForCount(std::size_t count, int timeoutMs) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
