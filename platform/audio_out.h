@@ -51,8 +51,10 @@ public:
     virtual void Close() = 0;
 };
 
-// The first sound output of the machine, or a NullAudioOut when there is none.
+// The first sound output of the machine, or a NullAudioOut when there is none. Both this
+// and SoundOutputAvailable live in ktr_platform_audio_qt and need a Qt application object.
 std::unique_ptr<AudioOut> CreateDefaultAudioOut();
+bool SoundOutputAvailable();
 
 // A machine without sound: Open fails.
 class NullAudioOut : public AudioOut {

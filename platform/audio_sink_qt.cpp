@@ -209,8 +209,12 @@ private:
 
 }  // namespace
 
+bool SoundOutputAvailable() {
+    return QCoreApplication::instance() != nullptr && !QMediaDevices::audioOutputs().isEmpty();
+}
+
 std::unique_ptr<AudioOut> CreateDefaultAudioOut() {
-    if (QCoreApplication::instance() == nullptr || QMediaDevices::audioOutputs().isEmpty())
+    if (!SoundOutputAvailable())
         return std::make_unique<NullAudioOut>();
     return std::make_unique<QtAudioOut>();
 }
