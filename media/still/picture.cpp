@@ -1,0 +1,73 @@
+#include "media/still/picture.h"
+
+#include "platform/message_box.h"
+#include "platform/resource_bundle.h"
+
+#include <QPainter>
+
+namespace media {
+
+void ShowJpegFatalError(const std::string& message) {
+    platform::ShowMessage(QString::fromStdString(message), QStringLiteral("JPEG Fatal Error"),
+                          platform::MessageButtons::Ok, platform::MessageIcon::Critical);
+}
+
+QString JpegResourceName(int resourceId) { return QStringLiteral("jpeg/%1.jpg").arg(resourceId); }
+
+CDibImage::CDibImage() : codec_(ShowJpegFatalError) {}
+
+bool CDibImage::LoadJpeg(const std::uint8_t* data, std::size_t length) {
+    int width = 0;
+    int height = 0;
+    std::uint8_t* rgb = codec_.DecodeToRgb(data, length, width, height);
+    if (rgb == nullptr)
+        return false;
+    // Into the DIB's order: blue first, last row first, rows padded.
+    SwapRedBlue(rgb, width, height);
+    FlipRowsVertically(rgb, static_cast<std::size_t>(width) * 3, height);
+    const std::uint8_t* aligned = codec_.MakeDwordAlignedBuffer(rgb, width, height);
+    if (aligned == nullptr) {
+        bits_ = nullptr;  // the codec freed the old rows
+        width_ = height_ = 0;
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    bits_ = aligned;
+    header_ = BitmapInfoHeader{};
+    header_.width = width;
+    header_.height = height;
+    header_.sizeImage = static_cast<std::uint32_t>(static_cast<std::uint64_t>(width) * height * 3);
+    return true;
+}
+
+bool CDibImage::LoadJpegResource(int resourceId) {
+    const QByteArray bytes = platform::LoadResourceData(JpegResourceName(resourceId));
+    if (bytes.isEmpty())
+        return false;
+    return LoadJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+}
+
+QImage CDibImage::ToImage() const {
+    if (bits_ == nullptr)
+        return {};
+    const auto stride = static_cast<qsizetype>(DibRowStride(width_, 24));
+    return QImage(bits_, width_, height_, stride, QImage::Format_BGR888).mirrored(false, true);
+}
+
+int CDibImage::Draw(QPainter& painter, int left, int top, int right, int bottom) const {
+    if (bits_ == nullptr)
+        return 0;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(left, top, right - left, bottom - top), ToImage());
+    painter.restore();
+    return 1;
+}
+
+int CDibImage::EncodeJpeg(const std::uint8_t* dib, std::size_t dibSize, std::uint8_t* out, std::size_t capacity,
+                          int quality, std::string* errorText) {
+    return codec_.EncodeToMemory(dib, dibSize, out, capacity, quality, errorText);
+}
+
+}  // namespace media
