@@ -100,30 +100,31 @@ RequestBody SearchBody(const SearchRequest& request) {
             "&EVENT=" + std::to_string(event)};
 }
 
-RequestBody CommandBody(const CommandRequest& c) {
-    const std::string channel = "&CH=" + std::to_string(c.channel);
-    const std::string req = "&LEN=1&REQ=" + std::to_string(c.req);
-    switch (c.op) {
+RequestBody CommandBody(CommandOp op, std::uint8_t connectionId, std::uint8_t channel, std::uint8_t req,
+                        std::string_view remotePath, std::uint64_t size) {
+    const std::string channelField = "&CH=" + std::to_string(channel);
+    const std::string reqFields = "&LEN=1&REQ=" + std::to_string(req);
+    switch (op) {
         case CommandOp::ChannelSwitch:
         case CommandOp::CameraControl:
-            return {WithCid(c.connectionId, c.op) + channel + req};
+            return {WithCid(connectionId, op) + channelField + reqFields};
         case CommandOp::PlaybackControl:
-            return {WithCid(c.connectionId, c.op) + req};
+            return {WithCid(connectionId, op) + reqFields};
         case CommandOp::Logout:
         case CommandOp::ToggleRecording:
-            return {WithCid(c.connectionId, c.op)};
+            return {WithCid(connectionId, op)};
         case CommandOp::CloseAudio:
-            return {WithCid(c.connectionId + kAudioConnectionIdOffset, c.op)};
+            return {WithCid(connectionId + kAudioConnectionIdOffset, op)};
         case CommandOp::RamdiskUploaded:
         case CommandOp::KernelUploaded: {
-            if (!IsSafeFormValue(c.remotePath)) {
+            if (!IsSafeFormValue(remotePath)) {
                 return Refused(BodyError::UnsafeValue);
             }
-            if (c.size > 0x7FFFFFFFu) {
+            if (size > 0x7FFFFFFFu) {
                 return Refused(BodyError::OutOfRange);
             }
-            const std::string value = std::string(c.remotePath) + "|" + std::to_string(c.size);
-            return {Mode(RequestMode::Command) + "&OP=" + std::to_string(static_cast<int>(c.op)) +
+            const std::string value = std::string(remotePath) + "|" + std::to_string(size);
+            return {Mode(RequestMode::Command) + "&OP=" + std::to_string(static_cast<int>(op)) +
                     "&LEN=" + std::to_string(value.size()) + "&REQ=" + value};
         }
     }

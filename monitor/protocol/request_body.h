@@ -109,16 +109,10 @@ enum class PlaybackAction : std::uint8_t {
     PreviousFrame = 8,
 };
 
-// One command as the session sends it; each OP reads only the fields it needs.
-struct CommandRequest {
-    CommandOp op = CommandOp::Logout;
-    std::uint8_t connectionId = 0;  // the stream's CID
-    std::uint8_t channel = 0;
-    std::uint8_t req = 0;
-    std::string_view remotePath;  // firmware notices
-    std::uint64_t size = 0;       // firmware notices: image size in bytes, at most 2^31 - 1
-};
-
-RequestBody CommandBody(const CommandRequest& command);
+// A command as the session sends it; each OP reads only the arguments it needs: the
+// stream's CID (not for the firmware notices), the channel, REQ, and for the firmware
+// notices the remote path and the image size in bytes (at most 2^31 - 1).
+RequestBody CommandBody(CommandOp op, std::uint8_t connectionId, std::uint8_t channel = 0, std::uint8_t req = 0,
+                        std::string_view remotePath = {}, std::uint64_t size = 0);
 
 }  // namespace dvr
