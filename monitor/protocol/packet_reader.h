@@ -32,6 +32,8 @@ enum class ReaderAction {
     Stop,  // from the handler: the stream ends here; from Feed: the handler asked to stop
 };
 
+// Called once per whole packet, in stream order, on the thread that calls Feed. It must not
+// call Feed or Reset of the same reader.
 using PacketHandler = std::function<ReaderAction(const StreamPacket&)>;
 
 // What the reader dropped, for diagnostics and tests.

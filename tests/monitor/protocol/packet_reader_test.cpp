@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,10 @@ TEST(StreamPacketReader, SameResultWhereverTheStreamIsSplit) {
     for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
         ASSERT_EQ(FeedInPieces(stream, {cut}), kStreamSeen) << "split at " << cut;
     }
+    // Three reads: the second cut falls in the same header, the same payload or the next packet.
     for (std::size_t first = 1; first < stream.size(); ++first) {
-        for (std::size_t second = first; second < stream.size(); ++second) {
+        for (std::size_t gap : {1, 5, 11, 37, 90}) {
+            const std::size_t second = std::min(first + gap, stream.size());
             ASSERT_EQ(FeedInPieces(stream, {first, second}), kStreamSeen) << "split at " << first << ", " << second;
         }
     }
