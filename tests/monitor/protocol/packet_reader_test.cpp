@@ -108,7 +108,7 @@ const std::vector<std::string> kStreamSeen = {
 
 Bytes Stream() { return Cat({kInfo, kQuadFrame, kGarbage, kChannelFrame, kQuadFrame, kStatusWrongPassword}); }
 
-std::vector<std::string> FeedInPieces(const Bytes& stream, std::initializer_list<std::size_t> cuts) {
+std::vector<std::string> FeedInReads(const Bytes& stream, std::initializer_list<std::size_t> cuts) {
     Recorder recorder;
     StreamPacketReader reader(recorder.Handler());
     std::size_t from = 0;
@@ -123,19 +123,19 @@ std::vector<std::string> FeedInPieces(const Bytes& stream, std::initializer_list
 }  // namespace
 
 TEST(StreamPacketReader, FindsEveryPacketOfOneRead) {
-    EXPECT_EQ(FeedInPieces(Stream(), {}), kStreamSeen);
+    EXPECT_EQ(FeedInReads(Stream(), {}), kStreamSeen);
 }
 
 TEST(StreamPacketReader, SameResultWhereverTheStreamIsSplit) {
     const Bytes stream = Stream();
     for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
-        ASSERT_EQ(FeedInPieces(stream, {cut}), kStreamSeen) << "split at " << cut;
+        ASSERT_EQ(FeedInReads(stream, {cut}), kStreamSeen) << "split at " << cut;
     }
     // Three reads: the second cut falls in the same header, the same payload or the next packet.
     for (std::size_t first = 1; first < stream.size(); ++first) {
         for (std::size_t gap : {1, 5, 11, 37, 90}) {
             const std::size_t second = std::min(first + gap, stream.size());
-            ASSERT_EQ(FeedInPieces(stream, {first, second}), kStreamSeen) << "split at " << first << ", " << second;
+            ASSERT_EQ(FeedInReads(stream, {first, second}), kStreamSeen) << "split at " << first << ", " << second;
         }
     }
 }
