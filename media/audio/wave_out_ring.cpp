@@ -25,7 +25,7 @@ WaveOutRing::WaveOutRing(CChunkQueue& queue, DeviceFactory factory, const std::a
 
 WaveOutRing::~WaveOutRing() { Close(); }
 
-bool WaveOutRing::Open(int& levelOut) {
+bool WaveOutRing::Open(const std::function<void(int level)>& onOpened) {
     std::unique_ptr<platform::AudioOut> device = factory_ ? factory_() : nullptr;
     if (!device)
         return false;
@@ -37,7 +37,8 @@ bool WaveOutRing::Open(int& levelOut) {
     // Opened outside the lock: a notice can only follow a write, which needs the lock.
     if (!device->Open(platform::AudioFormat{8000, 1, 16}, [this](int index) { OnBufferDone(index); }))
         return false;
-    levelOut = VolumeLevelFromWord(device->Volume());
+    if (onOpened)
+        onOpened(VolumeLevelFromWord(device->Volume()));
 
     CLock::Guard guard;
     if (closed_) {  // closed while opening: nothing may play now

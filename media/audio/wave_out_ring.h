@@ -31,10 +31,10 @@ public:
     WaveOutRing(const WaveOutRing&) = delete;
     WaveOutRing& operator=(const WaveOutRing&) = delete;
 
-    // Opens the device (8000 Hz, 16-bit, mono) and queues five chunks from the queue into
-    // buffers 0 to 4. `levelOut` receives the device's volume level (0-16). False when
-    // there is no device to play on; the ring then stays closed for good.
-    bool Open(int& levelOut);
+    // Opens the device (8000 Hz, 16-bit, mono), tells `onOpened` the device's volume level
+    // (0-16), then queues five chunks from the queue into buffers 0 to 4. False when there
+    // is no device to play on.
+    bool Open(const std::function<void(int level)>& onOpened = {});
     // A buffer left unqueued by an underrun is filled from the queue and played.
     void RefillAfterUnderrun();
     // Pauses, drops the queued buffers and closes the device, once; later calls do nothing.

@@ -36,8 +36,7 @@ struct RingFixture : ::testing::Test {
     void OpenWithFiveChunks() {
         for (std::uint8_t i = 1; i <= 5; ++i)
             PushChunk(queue, i);
-        int level = -1;
-        ASSERT_TRUE(ring.Open(level));
+        ASSERT_TRUE(ring.Open());
     }
     // Plays one buffer and waits until the ring has answered the notice.
     void PlayOne(int expectedWrites) {
@@ -71,7 +70,7 @@ TEST_F(RingFixture, OpeningPlaysTheFiveQueuedChunksInBuffersZeroToFour) {
     EXPECT_EQ(format.bitsPerSample, 16);
 }
 
-TEST_F(RingFixture, OpeningReportsTheDeviceVolumeLevel) {
+TEST_F(RingFixture, OpeningReportsTheDeviceVolumeLevelBeforePlaying) {
     struct Case {
         std::uint32_t word;
         int level;
@@ -79,9 +78,15 @@ TEST_F(RingFixture, OpeningReportsTheDeviceVolumeLevel) {
     for (const auto& c : cases) {
         auto device = std::make_shared<AudioCapture>(AudioCapture::Options{false, false, c.word});
         CChunkQueue q;
+        for (std::uint8_t i = 1; i <= 5; ++i)
+            PushChunk(q, i);
         WaveOutRing r(q, [device] { return device->MakeDevice(); }, stop);
         int level = -1;
-        ASSERT_TRUE(r.Open(level));
+        ASSERT_TRUE(r.Open([&](int reported) {
+            level = reported;
+            EXPECT_EQ(device->WriteCount(), 0);  // told before the first buffer plays
+        }));
+        EXPECT_EQ(device->WriteCount(), 5);
         EXPECT_EQ(level, c.level) << std::hex << c.word;
     }
 }
@@ -119,11 +124,10 @@ TEST_F(RingFixture, AnUnderrunLeavesTheBufferUntilTheNextChunkArrives) {
 TEST_F(RingFixture, NoDeviceMeansNoSound) {
     auto silent = std::make_shared<AudioCapture>(AudioCapture::Options{true, false, 0});
     WaveOutRing r(queue, [silent] { return silent->MakeDevice(); }, stop);
-    int level = -1;
-    EXPECT_FALSE(r.Open(level));
+    EXPECT_FALSE(r.Open());
     EXPECT_FALSE(r.IsOpen());
     WaveOutRing none(queue, [] { return std::make_unique<platform::NullAudioOut>(); }, stop);
-    EXPECT_FALSE(none.Open(level));
+    EXPECT_FALSE(none.Open());
     // Calls on a ring without a device do nothing.
     none.Pause();
     none.SetVolume(0);
@@ -143,8 +147,7 @@ TEST_F(RingFixture, CloseHappensOnceAndEndsTheRefill) {
     EXPECT_FALSE(ring.IsOpen());
     EXPECT_FALSE(capture->CompleteOne());  // the device dropped its buffers
     EXPECT_EQ(queue.GetCount(), 1);
-    int level = 0;
-    EXPECT_FALSE(ring.Open(level));  // a closed ring stays closed
+    EXPECT_FALSE(ring.Open());  // a closed ring stays closed
 }
 
 TEST_F(RingFixture, AStopRequestEndsTheRefill) {
@@ -173,8 +176,7 @@ TEST_F(RingFixture, AFastDeviceDrainsTheQueueWithoutLosingOrder) {
     WaveOutRing r(queue, [fast] { return fast->MakeDevice(); }, stop);
     for (std::uint8_t i = 1; i <= 5; ++i)
         PushChunk(queue, i);
-    int level = 0;
-    ASSERT_TRUE(r.Open(level));
+    ASSERT_TRUE(r.Open());
     for (std::uint8_t i = 6; i <= 40; ++i) {
         ASSERT_TRUE(fast->WaitFor([this](const AudioCapture&) { return queue.GetCount() < CChunkQueue::kSlots; }));
         PushChunk(queue, i);
