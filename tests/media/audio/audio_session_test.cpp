@@ -177,7 +177,7 @@ TEST_F(AudioSessionTest, EveryByteReachesThePacketReaderHoweverSmallTheReads) {
     played.push_back(AudioPayload(0, 5));
     const Bytes lastPacket = Packet(played.back());
     tail.insert(tail.end(), lastPacket.begin(), lastPacket.end());
-    const std::uint64_t before = session->BytesReceived();
+    const std::uint64_t before = opening.size();
     for (std::size_t at = 0; at < tail.size(); at += 3) {
         const std::size_t n = std::min<std::size_t>(3, tail.size() - at);
         stream->Send(Bytes(tail.begin() + at, tail.begin() + at + n));
