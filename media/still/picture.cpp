@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace media {
 
 void ShowJpegFatalError(const std::string& message) {
@@ -13,6 +15,29 @@ void ShowJpegFatalError(const std::string& message) {
 }
 
 QString JpegResourceName(int resourceId) { return QStringLiteral("jpeg/%1.jpg").arg(resourceId); }
+
+std::vector<std::uint8_t> PackedDibFromImage(const QImage& image) {
+    if (image.isNull())
+        return {};
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    BitmapInfoHeader header;
+    header.width = rgb.width();
+    header.height = rgb.height();
+    const std::size_t stride = DibRowStride(rgb.width(), 24);
+    header.sizeImage = static_cast<std::uint32_t>(stride * rgb.height());
+    std::vector<std::uint8_t> dib(sizeof header + header.sizeImage);
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* in = rgb.constScanLine(y);
+        std::uint8_t* out = dib.data() + sizeof header + stride * (rgb.height() - 1 - y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return dib;
+}
 
 CDibImage::CDibImage() : codec_(ShowJpegFatalError) {}
 

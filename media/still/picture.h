@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 
 namespace media {
@@ -15,6 +17,10 @@ void ShowJpegFatalError(const std::string& message);
 
 // The name of a JPEG picture resource in a language library or the built-in set.
 QString JpegResourceName(int resourceId);
+
+// A picture as a packed 24-bit DIB (header, then rows last first, blue-green-red, padded),
+// ready for CJpegCodec::EncodeToMemory. Empty for a null image.
+std::vector<std::uint8_t> PackedDibFromImage(const QImage& image);
 
 class CDibImage {
 public:

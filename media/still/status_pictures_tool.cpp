@@ -2,7 +2,7 @@
 // connecting, connection failed, video loss, no video, connection lost) for each
 // language, and writes them as baseline JPEGs through our own codec:
 //   ktr_status_pictures <output folder>   ->   <output folder>/<language>/<kind>.jpg
-#include "media/still/jpeg_codec.h"
+#include "media/still/picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,6 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -61,30 +60,8 @@ QImage IdlePicture() {
     return image;
 }
 
-// The picture as a packed 24-bit DIB: header, then rows last first, blue-green-red.
-std::vector<std::uint8_t> ToDib(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    media::BitmapInfoHeader header;
-    header.width = rgb.width();
-    header.height = rgb.height();
-    const std::size_t stride = media::DibRowStride(rgb.width(), 24);
-    header.sizeImage = static_cast<std::uint32_t>(stride * rgb.height());
-    std::vector<std::uint8_t> dib(sizeof header + header.sizeImage);
-    std::memcpy(dib.data(), &header, sizeof header);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar* in = rgb.constScanLine(y);
-        std::uint8_t* out = dib.data() + sizeof header + stride * (rgb.height() - 1 - y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            out[3 * x] = in[3 * x + 2];
-            out[3 * x + 1] = in[3 * x + 1];
-            out[3 * x + 2] = in[3 * x];
-        }
-    }
-    return dib;
-}
-
 bool WriteJpeg(const QImage& image, const QString& path) {
-    const std::vector<std::uint8_t> dib = ToDib(image);
+    const std::vector<std::uint8_t> dib = media::PackedDibFromImage(image);
     std::vector<std::uint8_t> jpeg(dib.size() + 4096);
     media::CJpegCodec codec([](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     std::string error;

@@ -9,32 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 using media::CDibImage;
 
 namespace {
-
-// A 24-bit packed DIB of `image`, rows last first, blue-green-red.
-std::vector<std::uint8_t> DibOf(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    media::BitmapInfoHeader header;
-    header.width = rgb.width();
-    header.height = rgb.height();
-    const std::size_t stride = media::DibRowStride(rgb.width(), 24);
-    std::vector<std::uint8_t> dib(sizeof header + stride * rgb.height());
-    std::memcpy(dib.data(), &header, sizeof header);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x) {
-            const uchar* in = rgb.constScanLine(y) + 3 * x;
-            std::uint8_t* out = dib.data() + sizeof header + stride * (rgb.height() - 1 - y) + 3 * x;
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    return dib;
-}
 
 // Red on the left, blue on the right, the bottom quarter white.
 QImage Quarters() {
@@ -48,7 +27,7 @@ QImage Quarters() {
 
 std::vector<std::uint8_t> JpegOf(const QImage& image, int quality = 90) {
     CDibImage encoder;
-    const auto dib = DibOf(image);
+    const auto dib = media::PackedDibFromImage(image);
     std::vector<std::uint8_t> out(dib.size() + 8192);
     const int length = encoder.EncodeJpeg(dib.data(), dib.size(), out.data(), out.size(), quality, nullptr);
     out.resize(length > 0 ? length : 0);
