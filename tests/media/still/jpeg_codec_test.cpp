@@ -23,7 +23,8 @@ struct Dib {
         const std::size_t stride = media::DibRowStride(width, bitCount);
         bytes.resize(sizeof header + palette.size() + stride * height);
         std::memcpy(bytes.data(), &header, sizeof header);
-        std::memcpy(bytes.data() + sizeof header, palette.data(), palette.size());
+        if (!palette.empty())
+            std::memcpy(bytes.data() + sizeof header, palette.data(), palette.size());
         rowsOffset = sizeof header + palette.size();
         this->stride = stride;
         this->height = height;
