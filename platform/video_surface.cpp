@@ -87,9 +87,18 @@ private:
             return;
         }
         const SurfaceFrame& frame = *shown.frame;
-        const QImage image(reinterpret_cast<const uchar*>(frame.pixels.get()), frame.width, frame.height,
-                           frame.Pitch(), QImage::Format_RGB32);
-        painter.drawImage(QRectF(target), image, QRectF(shown.source));
+        const QRect source = shown.source.intersected(QRect(0, 0, frame.width, frame.height));
+        if (source.isEmpty()) {
+            painter.fillRect(target, Qt::black);
+            return;
+        }
+        // The source part alone, in place: smooth stretching then never blends in pixels
+        // from outside it.
+        const QImage part(reinterpret_cast<const uchar*>(frame.pixels.get() +
+                                                         static_cast<std::size_t>(source.top()) * frame.width +
+                                                         source.left()),
+                          source.width(), source.height(), frame.Pitch(), QImage::Format_RGB32);
+        painter.drawImage(target, part);
         if (shown.mark) {
             const QRect box = shown.mark->box.translated(target.width() - shown.clientSize.width(), 0);
             painter.setRenderHint(QPainter::Antialiasing, false);

@@ -26,8 +26,9 @@ void Reset() {
 }
 
 std::vector<std::uint8_t> PictureFrame(const std::vector<std::uint8_t>& yuy2) {
-    std::vector<std::uint8_t> frame{kPictureTag};
-    frame.insert(frame.end(), yuy2.begin(), yuy2.end());
+    std::vector<std::uint8_t> frame(yuy2.size() + 1);
+    frame[0] = kPictureTag;
+    std::copy(yuy2.begin(), yuy2.end(), frame.begin() + 1);
     return frame;
 }
 
