@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
         const int dstStride[4] = {outStride, 0, 0, 0};
         sws_scale(context, src, srcStride, 0, kHeight, dst, dstStride);
     };
-    const double anchor24 = NanosecondsPerPicture(seconds, [&](int p) { swscale(toBgr24.context, rgb24.data(), kWidth * 3, p); });
-    const double anchor32 = NanosecondsPerPicture(seconds, [&](int p) { swscale(toBgra.context, rgb32.data(), kWidth * 4, p); });
+    const double anchor24 =
+        NanosecondsPerPicture(seconds, [&](int p) { swscale(toBgr24.context, rgb24.data(), kWidth * 3, p); });
+    const double anchor32 =
+        NanosecondsPerPicture(seconds, [&](int p) { swscale(toBgra.context, rgb32.data(), kWidth * 4, p); });
 
     std::printf("YUY2 %dx%d -> RGB, %d pictures, vector variant in use: %s\n", kWidth, kHeight, kPictures,
                 media::Yuy2ConversionVariant());
@@ -108,10 +110,12 @@ int main(int argc, char** argv) {
     });
     Report("capture: 24-bit bottom-up bitmap", capture, anchor24);
 
-    for (media::Yuy2Variant variant : {media::Yuy2Variant::Avx2, media::Yuy2Variant::Sse2, media::Yuy2Variant::Scalar}) {
+    using media::Yuy2Variant;
+    const std::pair<Yuy2Variant, const char*> variants[] = {
+        {Yuy2Variant::Avx2, "avx2"}, {Yuy2Variant::Sse2, "sse2"}, {Yuy2Variant::Scalar, "scalar"}};
+    for (auto [variant, name] : variants) {
         if (!media::Yuy2VariantAvailable(variant))
             continue;
-        const char* name = variant == media::Yuy2Variant::Avx2 ? "avx2" : variant == media::Yuy2Variant::Sse2 ? "sse2" : "scalar";
         const double display = NanosecondsPerPicture(seconds, [&](int p) {
             for (int r = 0; r < kHeight; ++r)
                 media::ConvertYuy2RowWith(variant, pictures[p].data() + static_cast<std::size_t>(r) * kStep, kWidth, 0,

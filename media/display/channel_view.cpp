@@ -155,8 +155,9 @@ int CChannelView::DrawFrame(int layout, int index, const std::uint8_t* picture, 
     std::optional<platform::SurfaceMark> mark;
     if (recordMark != 0 && !zoomInForce)
         mark = RecordMark(clientRect_.right - clientRect_.left);
-    surface_.Present(QRect(QPoint(sourceRect_.left, sourceRect_.top), QPoint(sourceRect_.right - 1, sourceRect_.bottom - 1)),
-                     QSize(clientRect_.right - clientRect_.left, clientRect_.bottom - clientRect_.top), mark);
+    const QRect source(sourceRect_.left, sourceRect_.top, sourceRect_.right - sourceRect_.left,
+                       sourceRect_.bottom - sourceRect_.top);
+    surface_.Present(source, QSize(clientRect_.right - clientRect_.left, clientRect_.bottom - clientRect_.top), mark);
     return kDrawDone;
 }
 

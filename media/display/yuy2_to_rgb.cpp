@@ -114,8 +114,9 @@ inline void Store12(std::uint8_t* out, __m128i pixels) {
     const __m128i halves = _mm_or_si128(_mm_and_si128(pixels, evenMask),
                                         _mm_srli_epi64(_mm_and_si128(pixels, oddMask), 8));
     // Bytes 8-13 move down to 6-11.
-    const __m128i packed = _mm_or_si128(_mm_and_si128(halves, _mm_set_epi32(0, 0, 0x0000FFFF, -1)),
-                                        _mm_and_si128(_mm_srli_si128(halves, 2), _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0)));
+    const __m128i low6 = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    const __m128i next6 = _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0);
+    const __m128i packed = _mm_or_si128(_mm_and_si128(halves, low6), _mm_and_si128(_mm_srli_si128(halves, 2), next6));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     const int tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
     __builtin_memcpy(out + 8, &tail, 4);

@@ -68,7 +68,8 @@ TEST_F(ChannelViewTest, SurfaceSizeAndSourceRectangleFollowThePicture) {
         {720, 479, 1, 0, true, 479, {10, 10, 710, 469}},  // half height needs both 720 and 480
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " layout " << c.layout << " index " << c.index);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " layout " << c.layout << " index "
+                                        << c.index);
         Ready(c.width, c.height);
         EXPECT_EQ(view_.IsFullHeight(), c.fullHeight);
         EXPECT_EQ(view_.SurfaceHeight(), c.surfaceHeight);

@@ -149,8 +149,12 @@ TEST(Yuy2ToRgb24, PictureIsWrittenBottomUp) {
         }
     Bytes rgb(1036800);
     ASSERT_TRUE(ConvertYuy2ToRgb24(picture.data(), rgb.data(), picture.data() + picture.size(), kStep));
-    const Bytes bottom = ConvertPixels(Bytes(picture.end() - kStep, picture.end()), kWidth, 0, kWidth, RgbLayout::Bgr24);
-    const Bytes top = ConvertPixels(Bytes(picture.begin(), picture.begin() + kStep), kWidth, 0, kWidth, RgbLayout::Bgr24);
+    auto row = [&](int r) {
+        const Bytes source(picture.begin() + r * kStep, picture.begin() + (r + 1) * kStep);
+        return ConvertPixels(source, kWidth, 0, kWidth, RgbLayout::Bgr24);
+    };
+    const Bytes bottom = row(kHeight - 1);
+    const Bytes top = row(0);
     EXPECT_TRUE(std::equal(bottom.begin(), bottom.end(), rgb.begin()));
     EXPECT_TRUE(std::equal(top.begin(), top.end(), rgb.end() - 2160));
 }
