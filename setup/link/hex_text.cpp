@@ -1,0 +1,75 @@
+#include "setup/link/hex_text.h"
+
+namespace setup::hex {
+
+namespace {
+constexpr char kDigits[] = "0123456789ABCDEF";
+}
+
+void AppendByte(std::string& out, std::uint8_t value) {
+    out.push_back(kDigits[value >> 4]);
+    out.push_back(kDigits[value & 0x0F]);
+}
+
+void AppendWord(std::string& out, std::uint16_t value) {
+    AppendByte(out, static_cast<std::uint8_t>(value >> 8));
+    AppendByte(out, static_cast<std::uint8_t>(value & 0xFF));
+}
+
+std::optional<std::uint8_t> DigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<std::uint8_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f')
+        return static_cast<std::uint8_t>(c - 'a' + 10);
+    return std::nullopt;
+}
+
+bool AllDigits(std::string_view text) {
+    for (char c : text) {
+        if (!DigitValue(c))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> ReadField(std::string_view text, std::size_t pos, std::size_t digits) {
+    if (digits == 0 || digits > 8 || pos > text.size() || text.size() - pos < digits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const auto digit = DigitValue(text[pos + i]);
+        if (!digit)
+            return std::nullopt;
+        value = (value << 4) | *digit;
+    }
+    return value;
+}
+
+FieldWriter& FieldWriter::Byte(std::uint8_t value) {
+    AppendByte(text_, value);
+    return CountByte(value);
+}
+
+FieldWriter& FieldWriter::Word(std::uint16_t value) {
+    AppendWord(text_, value);
+    return CountWord(value);
+}
+
+FieldWriter& FieldWriter::CountByte(std::uint8_t value) {
+    sum_ = (sum_ + value) & 0xFF;
+    return *this;
+}
+
+FieldWriter& FieldWriter::CountWord(std::uint16_t value) {
+    CountByte(static_cast<std::uint8_t>(value >> 8));
+    return CountByte(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+std::string FieldWriter::FinishWithChecksum() {
+    AppendByte(text_, Checksum());
+    return std::move(text_);
+}
+
+}  // namespace setup::hex
