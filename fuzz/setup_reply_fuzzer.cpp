@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The first byte picks the layout the DVR announced.
     const SettingsLayout layout = size > 0 && (data[0] & 1) ? SettingsLayout::New : SettingsLayout::Old;
-    StoredPackets packets;
+    // Kept between runs like the program's own, and reset as every read request does.
+    static StoredPackets packets;
+    packets.Reset();
     std::size_t start = size > 0 ? 1 : 0;
     while (start <= input.size()) {
         std::size_t end = input.find('\n', start);

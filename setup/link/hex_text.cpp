@@ -16,35 +16,12 @@ void AppendWord(std::string& out, std::uint16_t value) {
     AppendByte(out, static_cast<std::uint8_t>(value & 0xFF));
 }
 
-std::optional<std::uint8_t> DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<std::uint8_t>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<std::uint8_t>(c - 'a' + 10);
-    return std::nullopt;
-}
-
 bool AllDigits(std::string_view text) {
     for (char c : text) {
         if (!DigitValue(c))
             return false;
     }
     return true;
-}
-
-std::optional<std::uint32_t> ReadField(std::string_view text, std::size_t pos, std::size_t digits) {
-    if (digits == 0 || digits > 8 || pos > text.size() || text.size() - pos < digits)
-        return std::nullopt;
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        const auto digit = DigitValue(text[pos + i]);
-        if (!digit)
-            return std::nullopt;
-        value = (value << 4) | *digit;
-    }
-    return value;
 }
 
 FieldWriter& FieldWriter::Byte(std::uint8_t value) {

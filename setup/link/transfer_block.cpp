@@ -78,7 +78,8 @@ void TransferBlock::CopyInto(SettingsRecord& record) const {
 
 void StoredPackets::Reset() {
     for (Table* table : {&oldTable_, &newTable_}) {
-        std::fill(table->entries.begin(), table->entries.end(), std::string());
+        for (std::string& entry : table->entries)
+            entry.clear();
         std::fill(table->received.begin(), table->received.end(), 0);
     }
     outOfRange_.reset();
