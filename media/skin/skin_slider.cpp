@@ -64,7 +64,9 @@ SliderGeometry CSkinSlider::Geometry() const {
 bool CSkinSlider::SetPosFromPoint(int x) {
     const SliderGeometry geometry = Geometry();
     thumbX_ = geometry.ThumbXAtPoint(x);
-    const long long wanted = geometry.PositionAtPoint(x);
+    // The control keeps its positions within its range, so max + 1 means max: only a
+    // position that really moves counts as a change.
+    const long long wanted = std::clamp<long long>(geometry.PositionAtPoint(x), minimum(), maximum());
     if (wanted == value())
         return false;
     setValue(ClampToInt(wanted));

@@ -373,6 +373,11 @@ QImage DrawButton(const Item& item, const Wording& wording) {
     if (pressed)
         p.translate(0, 1);
 
+    // Record buttons keep the colour of recording on their glyph even when idle.
+    QColor content = colors.content;
+    if ((item.face == Face::Normal || item.face == Face::Hover) &&
+        (item.role == QLatin1String("Record") || item.role == QLatin1String("DVR Record")))
+        content = item.theme == Theme::Dark ? kRecordLight : kRecord;
     const QString label = wording.string(item.labelId);
     const QRectF content = body.adjusted(3, 2, -3, -2);
     const bool glyphWanted = item.theme == Theme::Dark || item.iconsInLightTheme || item.role.endsWith(QLatin1String("Path"));
@@ -381,20 +386,20 @@ QImage DrawButton(const Item& item, const Wording& wording) {
         // A glyph with its label beside it.
         const double side = std::min(content.height() * 0.62, 22.0);
         const QRectF glyphBox(content.left() + 4, content.center().y() - side / 2, side, side);
-        if (DrawGlyph(p, item.role, glyphBox, colors.content)) {
+        if (DrawGlyph(p, item.role, glyphBox, content)) {
             const QRectF textBox(glyphBox.right() + 5, content.top(), content.right() - glyphBox.right() - 6,
                                  content.height());
-            DrawFittedText(p, textBox, label, 12, 7, true, colors.content, Qt::AlignVCenter | Qt::AlignLeft);
+            DrawFittedText(p, textBox, label, 12, 7, true, content, Qt::AlignVCenter | Qt::AlignLeft);
             return image;
         }
     }
     if (glyphWanted) {
         const double side = std::min(content.width(), content.height()) * 0.78;
         const QRectF glyphBox(content.center().x() - side / 2, content.center().y() - side / 2, side, side);
-        if (DrawGlyph(p, item.role, glyphBox, colors.content))
+        if (DrawGlyph(p, item.role, glyphBox, content))
             return image;
     }
-    DrawFittedText(p, content, label.isEmpty() ? item.role : label, 13, 7, true, colors.content);
+    DrawFittedText(p, content, label.isEmpty() ? item.role : label, 13, 7, true, content);
     return image;
 }
 
