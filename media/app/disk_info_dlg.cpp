@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 
@@ -81,6 +82,7 @@ void CDiskInfoDlg::OnInitDialog() {
 
     combo_ = new QComboBox(this);
     combo_->setObjectName(QString::number(variant_.comboId));
+    combo_->view()->setMinimumWidth(240);  // mount points are longer than drive letters
     const auto texts = skin::LoadDialogTexts(kDiskDialogTemplate);
     MakeLabel(this, variant_.usedLegendId, kUsedStyle, Qt::AlignCenter)->setText(texts.value(variant_.usedLegendId));
     MakeLabel(this, variant_.freeLegendId, kFreeStyle, Qt::AlignCenter)->setText(texts.value(variant_.freeLegendId));

@@ -81,6 +81,7 @@ void CRecordSetDlg::OnInitDialog() {
     endDate_->setCalendarPopup(true);
     endClock_ = Named(new QTimeEdit(this), ids::kEndClock);
     endClock_->setDisplayFormat(QStringLiteral("HH:mm"));
+    endClock_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     Named(new QLabel(texts.value(ids::kKeywordLabel), this), ids::kKeywordLabel);
     keyword_ = Named(new QLineEdit(this), ids::kKeyword);
     keyword_->setMaxLength(kKeywordMaxLength);

@@ -21,9 +21,10 @@ void CSkinDialog::EnsureInitialised() {
     OnInitDialog();
 }
 
-void CSkinDialog::showEvent(QShowEvent* event) {
-    EnsureInitialised();
-    QDialog::showEvent(event);
+void CSkinDialog::setVisible(bool visible) {
+    if (visible)
+        EnsureInitialised();
+    QDialog::setVisible(visible);
 }
 
 void CSkinDialog::CloseWithResult(int result) {

@@ -23,10 +23,9 @@ public:
 protected:
     // Sets the closing flag (painting of the skin stops) and ends the dialog.
     void CloseWithResult(int result);
-    // Called once, when the dialog is first shown or run; builds its controls and skin.
+    // Called once, before the dialog is first shown or run; builds its controls and skin.
     virtual void OnInitDialog() {}
 
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,6 +35,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 public:
+    // Builds the dialog (once) before it is first shown, however it is run.
+    void setVisible(bool visible) override;
     // Makes sure OnInitDialog has run (a test may inspect a dialog it never showed).
     void EnsureInitialised();
 

@@ -18,6 +18,10 @@ QLineEdit, QComboBox, QDateEdit, QTimeEdit {
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QTimeEdit:focus { border-color: #f78e00; }
 QLineEdit:disabled, QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled { color: #8a96a3; background: #eef1f5; }
 QComboBox QAbstractItemView { background: #ffffff; color: #1e242c; selection-background-color: #f78e00; }
+QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid #8a96a3; border-radius: 7px; background: #ffffff; }
+QRadioButton::indicator:checked { border-color: #c96c00;
+    background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #f78e00, stop:0.55 #f78e00, stop:0.65 #ffffff); }
+QRadioButton::indicator:disabled { background: #eef1f5; }
 )";
 
 }  // namespace

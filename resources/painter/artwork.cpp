@@ -48,14 +48,18 @@ QFont UiFont(int pixelSize, bool bold) {
     return font;
 }
 
-// The largest size from `largest` down to `smallest` at which the text fits the width.
+// The largest size from `largest` down to `smallest` at which the text fits the width;
+// a bold text that would have to shrink much gives up its weight first.
 QFont FittedFont(const QString& text, double width, int largest, int smallest, bool bold) {
-    for (int size = largest; size > smallest; --size) {
-        const QFont font = UiFont(size, bold);
-        if (QFontMetricsF(font).horizontalAdvance(text) <= width)
+    auto fits = [&](const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text) <= width; };
+    const int boldFloor = bold ? std::max(smallest, largest - 3) : largest + 1;
+    for (int size = largest; size >= boldFloor; --size)
+        if (const QFont font = UiFont(size, true); fits(font))
             return font;
-    }
-    return UiFont(smallest, bold);
+    for (int size = largest; size > smallest; --size)
+        if (const QFont font = UiFont(size, false); fits(font))
+            return font;
+    return UiFont(smallest, false);
 }
 
 void DrawFittedText(QPainter& p, const QRectF& box, const QString& text, int largest, int smallest, bool bold,
@@ -350,6 +354,9 @@ ButtonColors ColorsOf(Theme theme, Face face) {
     return {};
 }
 
+// The smallest label worth reading beside a glyph.
+constexpr int kLegibleLabel = 9;
+
 QImage DrawButton(const Item& item, const Wording& wording) {
     QImage image(item.size, QImage::Format_RGB32);
     image.fill(item.theme == Theme::Dark ? kPanel : kPaper);
@@ -374,32 +381,33 @@ QImage DrawButton(const Item& item, const Wording& wording) {
         p.translate(0, 1);
 
     // Record buttons keep the colour of recording on their glyph even when idle.
-    QColor content = colors.content;
+    QColor ink = colors.content;
     if ((item.face == Face::Normal || item.face == Face::Hover) &&
         (item.role == QLatin1String("Record") || item.role == QLatin1String("DVR Record")))
-        content = item.theme == Theme::Dark ? kRecordLight : kRecord;
+        ink = item.theme == Theme::Dark ? kRecordLight : kRecord;
     const QString label = wording.string(item.labelId);
     const QRectF content = body.adjusted(3, 2, -3, -2);
     const bool glyphWanted = item.theme == Theme::Dark || item.iconsInLightTheme || item.role.endsWith(QLatin1String("Path"));
     const bool wide = content.width() >= 56 && content.height() >= 20;
     if (glyphWanted && wide && !label.isEmpty()) {
-        // A glyph with its label beside it.
+        // A glyph with its label beside it, when the label fits legibly; else the glyph alone.
         const double side = std::min(content.height() * 0.62, 22.0);
         const QRectF glyphBox(content.left() + 4, content.center().y() - side / 2, side, side);
-        if (DrawGlyph(p, item.role, glyphBox, content)) {
-            const QRectF textBox(glyphBox.right() + 5, content.top(), content.right() - glyphBox.right() - 6,
-                                 content.height());
-            DrawFittedText(p, textBox, label, 12, 7, true, content, Qt::AlignVCenter | Qt::AlignLeft);
+        const QRectF textBox(glyphBox.right() + 5, content.top(), content.right() - glyphBox.right() - 6,
+                             content.height());
+        const bool legible = QFontMetricsF(UiFont(kLegibleLabel, false)).horizontalAdvance(label) <= textBox.width();
+        if (legible && DrawGlyph(p, item.role, glyphBox, ink)) {
+            DrawFittedText(p, textBox, label, 12, kLegibleLabel, true, ink, Qt::AlignVCenter | Qt::AlignLeft);
             return image;
         }
     }
     if (glyphWanted) {
         const double side = std::min(content.width(), content.height()) * 0.78;
         const QRectF glyphBox(content.center().x() - side / 2, content.center().y() - side / 2, side, side);
-        if (DrawGlyph(p, item.role, glyphBox, content))
+        if (DrawGlyph(p, item.role, glyphBox, ink))
             return image;
     }
-    DrawFittedText(p, content, label.isEmpty() ? item.role : label, 13, 7, true, content);
+    DrawFittedText(p, content, label.isEmpty() ? item.role : label, 13, 7, true, ink);
     return image;
 }
 
@@ -489,8 +497,8 @@ void DrawMonitor(QPainter& p, const Item& item) {
 
 void DrawPlayer(QPainter& p, const Item& item) {
     WindowBody(p, item.size);
-    FillPanels(p, {QRectF(12, 8, 664, 544), QRectF(12, 548, 826, 146), QRectF(676, 8, 264, 560),
-                   QRectF(840, 674, 100, 46)});
+    FillPanels(p, {QRectF(12, 8, 664, 544), QRectF(12, 548, 826, 146), QRectF(668, 8, 272, 560),
+                   QRectF(828, 668, 112, 52)});
     Well(p, QRectF(24, 42, 642, 504));
     Field(p, QRectF(21, 553, 647, 24));
     Logo(p, QRectF(769, 14, 64, 64), QStringLiteral("Zelpo_4CH"), 84);

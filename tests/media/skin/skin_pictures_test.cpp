@@ -128,7 +128,7 @@ TEST(SkinPictures, MainWindowsPutTogether) {
     } windows[] = {
         {MonitorSkinLayout(), "main", "Eng"},     {MonitorSkinLayout(), "main-single", "Kor"},
         {PlayerSkinLayout(), "main", "Eng"},      {ViewerSkinLayout(), "main", "Eng"},
-        {ViewerSkinLayout(), "main-4", "German"}, {MonitorSkinLayout(), "playback-control", "French"},
+        {ViewerSkinLayout(), "main", "German"}, {MonitorSkinLayout(), "playback-control", "French"},
     };
     for (const auto& w : windows) {
         const QString program = QString::fromStdString(w.table.program);
