@@ -15,7 +15,8 @@ namespace media {
 namespace {
 
 const QString kUsedStyle = QStringLiteral("background: rgb(247,142,0); color: white;");
-const QString kFreeStyle = QStringLiteral("background: white; color: rgb(247,142,0);");
+// The free part is white: a thin orange edge keeps it visible on the dialog's light body.
+const QString kFreeStyle = QStringLiteral("background: white; color: rgb(247,142,0); border: 1px solid rgb(247,142,0);");
 const QString kTextStyle = QStringLiteral("background: transparent; color: black;");
 
 QLabel* MakeLabel(QWidget* parent, int id, const QString& style, Qt::Alignment alignment) {

@@ -150,6 +150,8 @@ TEST(DiskInfoDlg, Screenshots) {
         CDiskInfoDlg dialog(shot.variant, nullptr, drives.Query(), drives.Lister());
         dialog.show();
         EXPECT_TRUE(Text(dialog, shot.variant.totalTextId).startsWith(QString::fromUtf8(shot.total)));
+        EXPECT_FALSE(Text(dialog, shot.variant.usedLegendId).isEmpty());
+        EXPECT_FALSE(Text(dialog, shot.variant.freeLegendId).isEmpty());
         skin_test::SaveScreenshot(skin_test::Render(dialog), QString::fromLatin1(shot.name));
     }
 }
