@@ -5,7 +5,9 @@
 // A language library is a data-only Qt binary resource file; nothing in it is ever run.
 // Inside a bundle, "strings.txt" holds the string table (one "<id><TAB><text>" per line,
 // "\n", "\t" and "\\" escaped, "#" lines are comments) and every other entry is data
-// named by a path such as "bitmap/1201.png".
+// named by a path: "bitmap/<id>.png" (skin pictures), "jpeg/<id>.jpg" (status pictures),
+// "wave/<id>.wav" (sounds) and "dialog/<template id>.txt" (a dialog's texts, in the
+// string table's form, id 0 being its caption); media/skin/skin_resources.h loads them.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
