@@ -367,7 +367,17 @@ HttpResult HttpRequest::Post(std::string_view host, std::uint16_t port, std::str
         return Fail(HttpResult::Failed, "the request could not be started");
     }
 
-    const auto deadline = connectDeadline + timeouts_.response;
+    // Until the connection stands, curl's own connect time-out applies; the response
+    // time-out runs from the moment the request goes out.
+    Clock::time_point sentAt{};
+    auto deadline = [&] {
+        if (sentAt == Clock::time_point{}) {
+            curl_off_t pretransfer = 0;
+            if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0)
+                sentAt = Clock::now();
+        }
+        return (sentAt == Clock::time_point{} ? connectDeadline : sentAt) + timeouts_.response;
+    };
     HttpResult result = Pump(deadline, [&impl] { return impl.headerDone; });
     if (result == HttpResult::EndOfBody)
         result = Fail(HttpResult::Failed, "the server sent no response");
@@ -381,7 +391,8 @@ HttpResult HttpRequest::Post(std::string_view host, std::uint16_t port, std::str
     return HttpResult::Ok;
 }
 
-HttpResult HttpRequest::Pump(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+HttpResult HttpRequest::Pump(const std::function<Clock::time_point()>& deadlineNow,
+                             const std::function<bool()>& done) {
     Impl& impl = *impl_;
     for (;;) {
         if (cancel_->IsCancelled())
@@ -402,6 +413,7 @@ HttpResult HttpRequest::Pump(std::chrono::steady_clock::time_point deadline, con
                 impl.finalCode == CURLE_OPERATION_TIMEDOUT ? HttpResult::TimedOut : HttpResult::Failed;
             return Fail(result, impl.errorBuffer[0] != '\0' ? impl.errorBuffer : curl_easy_strerror(impl.finalCode));
         }
+        const Clock::time_point deadline = deadlineNow();
         if (Clock::now() >= deadline)
             return Fail(HttpResult::TimedOut, "no answer in time");
         const int wait = static_cast<int>(std::min(MillisecondsUntil(deadline), 1000L));
@@ -419,7 +431,7 @@ HttpResult HttpRequest::WaitForData(std::size_t& available) {
     if (impl.Buffered() == 0) {
         const auto deadline =
             timeouts_.idle.count() > 0 ? Clock::now() + timeouts_.idle : Clock::time_point::max();
-        const HttpResult result = Pump(deadline, [&impl] { return impl.Buffered() > 0; });
+        const HttpResult result = Pump([deadline] { return deadline; }, [&impl] { return impl.Buffered() > 0; });
         if (result != HttpResult::Ok)
             return result;
     }

@@ -42,7 +42,7 @@ inline constexpr int kDefaultMaxConnectionsPerServer = 4;
 struct HttpTimeouts {
     // Connecting, including the wait for a free connection to the server.
     std::chrono::milliseconds connect{15000};
-    // Added to the connect time-out: how long Post waits in all for the response's header.
+    // From the moment the request goes out to the end of the response's header.
     std::chrono::milliseconds response{30000};
     // A wait for more body bytes; zero waits as long as the server keeps the connection.
     std::chrono::milliseconds idle{0};
@@ -118,8 +118,10 @@ private:
 
     void Wake();  // from HttpCancel, under its mutex
     HttpResult Fail(HttpResult result, std::string text);
-    // Runs the transfer until `done`, its end, `deadline` or a cancel.
-    HttpResult Pump(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
+    // Runs the transfer until `done`, its end, the deadline (asked anew on each turn) or a
+    // cancel.
+    HttpResult Pump(const std::function<std::chrono::steady_clock::time_point()>& deadline,
+                    const std::function<bool()>& done);
 
     std::string agent_;
     HttpTimeouts timeouts_;

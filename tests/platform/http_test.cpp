@@ -155,16 +155,19 @@ TEST(HttpRequest, RefusesHostsAndTargetsThatWouldChangeTheRequest) {
 TEST(HttpRequest, TimesOutWhenTheServerDoesNotAnswer) {
     LoopbackHttpServer server;
     server.HoldResponses(true);
-    HttpRequest request(platform::kAgentCommand, platform::HttpTimeouts{50ms, 50ms, 0ms});
+    HttpRequest request(platform::kAgentCommand, platform::HttpTimeouts{5s, 50ms, 0ms});
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(request.Post("127.0.0.1", server.Port(), platform::kDvrRequestPath, "MODE=5&CID=1&OP=11"),
               HttpResult::TimedOut);
-    EXPECT_EQ(server.RequestCount(), 1u);  // it was sent
+    // The response time-out counts from the request going out, not from the connect's.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_TRUE(server.WaitForRequests(1));  // it was sent
     server.HoldResponses(false);
 }
 
 TEST(HttpRequest, TimesOutWhenTheStreamGoesQuiet) {
     LoopbackHttpServer server;
-    HttpRequest request(platform::kAgentStream, platform::HttpTimeouts{1000ms, 1000ms, 50ms});
+    HttpRequest request(platform::kAgentStream, platform::HttpTimeouts{5s, 5s, 50ms});
     ASSERT_EQ(request.Post("127.0.0.1", server.Port(), platform::kDvrRequestPath, kLoginBody), HttpResult::Ok);
     std::size_t available = 0;
     EXPECT_EQ(request.WaitForData(available), HttpResult::TimedOut);

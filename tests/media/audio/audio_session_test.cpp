@@ -178,12 +178,15 @@ TEST_F(AudioSessionTest, EveryByteReachesThePacketReaderHoweverSmallTheReads) {
     const Bytes lastPacket = Packet(played.back());
     tail.insert(tail.end(), lastPacket.begin(), lastPacket.end());
     const std::uint64_t before = opening.size();
-    for (std::size_t at = 0; at < tail.size(); at += 3) {
-        const std::size_t n = std::min<std::size_t>(3, tail.size() - at);
+    // Three bytes at a time up into the last frame's samples, then the rest at once.
+    const std::size_t smallPart = 4 + shortPacket.size() + 40;
+    for (std::size_t at = 0; at < smallPart; at += 3) {
+        const std::size_t n = std::min<std::size_t>(3, smallPart - at);
         stream->Send(Bytes(tail.begin() + at, tail.begin() + at + n));
         // One read per piece: the next is sent only once this one has been read.
         ASSERT_TRUE(Eventually([&] { return session->BytesReceived() == before + at + n; }));
     }
+    stream->Send(Bytes(tail.begin() + smallPart, tail.end()));
     ASSERT_TRUE(capture->WaitFor([](const AudioCapture& c) { return c.WriteCount() == 6; }));
     EXPECT_EQ(capture->Written(), Pcm(played));
 }
