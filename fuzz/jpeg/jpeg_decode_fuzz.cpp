@@ -6,7 +6,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    media::CJpegCodec codec;
+    // Pictures up to a megapixel: larger ones only cost time, the cap itself is tested.
+    media::CJpegCodec codec({}, 1024 * 1024);
     int width = 0;
     int height = 0;
     std::uint8_t* rgb = codec.DecodeToRgb(data, size, width, height);

@@ -313,7 +313,8 @@ void JpegMemoryDestination(j_compress_ptr cinfo, std::uint8_t* buffer, std::size
 
 // --- CJpegCodec ---------------------------------------------------------------------------------
 
-CJpegCodec::CJpegCodec(JpegErrorReporter reporter) : reporter_(std::move(reporter)) {}
+CJpegCodec::CJpegCodec(JpegErrorReporter reporter, std::uint64_t maxPixels)
+    : reporter_(std::move(reporter)), maxPixels_(std::min(maxPixels, kMaxJpegPixels)) {}
 
 CJpegCodec::~CJpegCodec() {
     FreeRgb();
@@ -359,7 +360,7 @@ std::uint8_t* CJpegCodec::DecodeToRgb(const std::uint8_t* data, std::size_t leng
     JpegMemorySource(&cinfo, data, length);
     jpeg_read_header(&cinfo, TRUE);
     // The size is checked before anything is allocated for it.
-    if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxJpegPixels)
+    if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > maxPixels_)
         Refuse(reinterpret_cast<j_common_ptr>(&cinfo), "The JPEG picture is too large");
     jpeg_start_decompress(&cinfo);
     width = static_cast<int>(cinfo.output_width);

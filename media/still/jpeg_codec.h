@@ -46,7 +46,8 @@ using JpegErrorReporter = std::function<void(const std::string& message)>;
 
 class CJpegCodec {
 public:
-    explicit CJpegCodec(JpegErrorReporter reporter = {});
+    // `maxPixels` lowers the size cap for this codec (the fuzz target keeps pictures small).
+    explicit CJpegCodec(JpegErrorReporter reporter = {}, std::uint64_t maxPixels = kMaxJpegPixels);
     virtual ~CJpegCodec();
     CJpegCodec(const CJpegCodec&) = delete;
     CJpegCodec& operator=(const CJpegCodec&) = delete;
@@ -84,6 +85,7 @@ private:
     void FreeAligned();
 
     JpegErrorReporter reporter_;
+    std::uint64_t maxPixels_;
     std::string lastError_;
     std::uint8_t* alignedRows_ = nullptr;
     std::uint8_t* rgbPicture_ = nullptr;

@@ -385,6 +385,14 @@ TEST(CJpegCodec, RefusesHostileAndBrokenPictures) {
         EXPECT_EQ(codec.DecodeToRgb(c.bytes->data(), c.bytes->size(), width, height), nullptr) << c.name;
         EXPECT_EQ(reports.messages.size(), 1u) << c.name;
     }
+    Reports reports;
+    CJpegCodec smallCap(reports.Reporter(), 255);  // one pixel short of 16 x 16
+    int width = 0, height = 0;
+    EXPECT_EQ(smallCap.DecodeToRgb(good.data(), good.size(), width, height), nullptr);
+    ASSERT_EQ(reports.messages.size(), 1u);
+    EXPECT_EQ(reports.messages[0], "The JPEG picture is too large");
+    CJpegCodec exactCap({}, 256);
+    EXPECT_NE(exactCap.DecodeToRgb(good.data(), good.size(), width, height), nullptr);
 }
 
 TEST(JpegRows, AlignmentFlipAndSwap) {
