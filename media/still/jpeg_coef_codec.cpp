@@ -106,6 +106,14 @@ struct CJpegCoefCodec::HuffmanTable {
     std::array<int32_t, 17> mincode{};
     // By the next kLookupBits bits: (code length << 8) | symbol, 0 for a longer code.
     std::array<uint16_t, 1 << kLookupBits> lookup{};
+    // AC tables: by the next kLookupBits bits, a whole coefficient when its code and its
+    // extra bits fit in them (length 0 otherwise: decode the symbol).
+    struct Coefficient {
+        int16_t value;
+        uint8_t run;
+        uint8_t length;  // code and extra bits
+    };
+    std::array<Coefficient, 1 << kLookupBits> coefficients{};
 
     // Builds the table from the 16 counts and their symbols. False for a table whose codes
     // do not fit their lengths (which includes using an all-ones code, as libjpeg rules).
@@ -135,7 +143,21 @@ struct CJpegCoefCodec::HuffmanTable {
             code <<= 1;
         }
         defined = true;
+        BuildCoefficientLookup();
         return true;
+    }
+
+    void BuildCoefficientLookup() {
+        for (uint32_t bits = 0; bits < coefficients.size(); ++bits) {
+            const uint16_t entry = lookup[bits];
+            const int codeLength = entry >> 8;
+            const int size = entry & 15;
+            if (codeLength == 0 || size == 0 || codeLength + size > kLookupBits) continue;
+            const int extra = static_cast<int>(bits >> (kLookupBits - codeLength - size)) & ((1 << size) - 1);
+            const int value = extra < (1 << (size - 1)) ? extra - (1 << size) + 1 : extra;
+            coefficients[bits] = {static_cast<int16_t>(value), static_cast<uint8_t>((entry & 0xFF) >> 4),
+                                  static_cast<uint8_t>(codeLength + size)};
+        }
     }
 
     void BuildStandard(const StandardTable& table) {
@@ -155,6 +177,22 @@ public:
     // Ensures at least 32 bits are buffered: enough for one code and its extra bits.
     void Refill() {
         if (bits_ >= 32) return;
+        // Most of the time the next bytes hold no 0xFF: take as many as fit at once.
+        if (!stopped_ && end_ - p_ >= 8) {
+            uint64_t word = 0;
+            for (int i = 0; i < 8; ++i) word = (word << 8) | p_[i];
+            const int count = (63 - bits_) / 8;  // whole bytes that fit, 4..7
+            const uint64_t taken = word >> (64 - 8 * count);
+            const uint64_t inverted = ~taken;
+            const uint64_t ones = 0x0101010101010101ull >> (64 - 8 * count);
+            const uint64_t highs = 0x8080808080808080ull >> (64 - 8 * count);
+            if (((inverted - ones) & ~inverted & highs) == 0) {  // no byte of `taken` is 0xFF
+                acc_ = (acc_ << (8 * count)) | taken;
+                bits_ += 8 * count;
+                p_ += count;
+                return;
+            }
+        }
         while (bits_ <= 56) {
             uint64_t byte = 0;
             if (stopped_ || p_ >= end_) {
@@ -258,8 +296,9 @@ void CJpegCoefCodec::Reset() {
     components_ = {};
     maxH_ = maxV_ = 1;
     scanCount_ = 0;
-    for (auto& plane : planes_) std::vector<int16_t>().swap(plane);
-    std::vector<uint8_t>().swap(picture_);
+    // Buffers keep their memory for the next picture: fresh pages cost more than the decode.
+    for (auto& plane : planes_) plane.clear();
+    picture_.clear();
     pictureBuilt_ = false;
 }
 
@@ -281,7 +320,7 @@ bool CJpegCoefCodec::Decode(const uint8_t* data, std::size_t length) {
     Reset();
     if (data == nullptr) length = 0;
     if (ParseSegments(data, length)) return true;
-    for (auto& plane : planes_) std::vector<int16_t>().swap(plane);
+    for (auto& plane : planes_) plane.clear();
     return false;
 }
 
@@ -493,6 +532,15 @@ bool CJpegCoefCodec::DecodeScan(const uint8_t* begin, const uint8_t* end) {
                         block[0] = static_cast<int16_t>(dc);
 
                         for (int z = 1; z < 64;) {
+                            reader.Refill();
+                            const auto& fast = acTable.coefficients[reader.Peek(kLookupBits)];
+                            if (fast.length != 0) {
+                                reader.Skip(fast.length);
+                                z += fast.run;
+                                if (z > 63) return Fail("a run past coefficient 63");
+                                block[z++] = fast.value;
+                                continue;
+                            }
                             const int symbol = reader.DecodeSymbol(acTable);
                             if (symbol < 0) return Fail("an invalid Huffman code");
                             const int run = symbol >> 4;
