@@ -6,11 +6,9 @@
 #include "media/still/watermark_jpeg.h"
 #include "tests/media/still/jpeg_oracle.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,31 +17,6 @@
 using namespace still_test;
 
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-void JumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
-
-bool LibjpegReadCoefficients(const std::vector<uint8_t>& jpeg) {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = JumpOnError;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    jpeg_read_coefficients(&info);
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
 
 // Best time of one call in microseconds: rounds of repeated calls, the fastest round wins.
 double BestMicroseconds(const std::function<bool()>& work) {
@@ -89,7 +62,7 @@ int main() {
             EncodeWithLibjpeg(MakeTestPicture(sample.width, sample.height), sample.width, sample.height, sample.options);
         media::CJpegCoefCodec codec;
         const double ours = BestMicroseconds([&] { return codec.Decode(jpeg.data(), jpeg.size()); });
-        const double anchor = BestMicroseconds([&] { return LibjpegReadCoefficients(jpeg); });
+        const double anchor = BestMicroseconds([&] { return ReadCoefficientsOnlyWithLibjpeg(jpeg); });
         ratioProduct *= ours / anchor;
         std::printf("%-32s %10.1f %10.1f %8.2f\n", sample.name, ours, anchor, ours / anchor);
     }

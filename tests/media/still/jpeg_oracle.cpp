@@ -123,78 +123,87 @@ std::vector<uint8_t> EncodeWithLibjpeg(const std::vector<uint8_t>& rgb, int widt
     return jpeg;
 }
 
-LibjpegCoefficients ReadCoefficientsWithLibjpeg(const uint8_t* data, std::size_t length) {
-    LibjpegCoefficients result;
+namespace {
+
+// Runs `work` on a decompression object that has read the header of `data`; false when
+// libjpeg fails on the way.
+template <typename Work>
+bool WithDecompressor(const uint8_t* data, std::size_t length, Work&& work) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     InstallErrors(errors);
     info.err = &errors.base;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return LibjpegCoefficients{};
+        return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
-    result.width = static_cast<int>(info.image_width);
-    result.height = static_cast<int>(info.image_height);
-    result.maxH = info.max_h_samp_factor;
-    result.maxV = info.max_v_samp_factor;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
-        ComponentCoefficients out;
-        out.id = component.component_id;
-        out.h = component.h_samp_factor;
-        out.v = component.v_samp_factor;
-        // The arrays are padded to whole MCUs (dummy blocks included).
-        const int h = info.num_components == 1 ? 1 : out.h;
-        const int v = info.num_components == 1 ? 1 : out.v;
-        out.blocksWide = static_cast<int>((component.width_in_blocks + h - 1) / h * h);
-        out.blocksHigh = static_cast<int>((component.height_in_blocks + v - 1) / v * v);
-        out.natural.resize(static_cast<std::size_t>(out.blocksWide) * out.blocksHigh * 64);
-        for (int y = 0; y < out.blocksHigh; ++y) {
-            JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[c],
-                                                               static_cast<JDIMENSION>(y), 1, FALSE);
-            for (int x = 0; x < out.blocksWide; ++x)
-                std::copy_n(rows[0][x], 64, out.natural.data() + (static_cast<std::size_t>(y) * out.blocksWide + x) * 64);
-        }
-        for (int i = 0; i < 64; ++i) out.quant[i] = component.quant_table->quantval[i];
-        result.components.push_back(std::move(out));
-    }
+    work(info);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    result.ok = true;
+    return true;
+}
+
+}  // namespace
+
+LibjpegCoefficients ReadCoefficientsWithLibjpeg(const uint8_t* data, std::size_t length) {
+    LibjpegCoefficients result;
+    result.ok = WithDecompressor(data, length, [&](jpeg_decompress_struct& info) {
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+        result.width = static_cast<int>(info.image_width);
+        result.height = static_cast<int>(info.image_height);
+        result.maxH = info.max_h_samp_factor;
+        result.maxV = info.max_v_samp_factor;
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            ComponentCoefficients out;
+            out.id = component.component_id;
+            out.h = component.h_samp_factor;
+            out.v = component.v_samp_factor;
+            // The arrays are padded to whole MCUs (dummy blocks included).
+            const int h = info.num_components == 1 ? 1 : out.h;
+            const int v = info.num_components == 1 ? 1 : out.v;
+            out.blocksWide = static_cast<int>((component.width_in_blocks + h - 1) / h * h);
+            out.blocksHigh = static_cast<int>((component.height_in_blocks + v - 1) / v * v);
+            out.natural.resize(static_cast<std::size_t>(out.blocksWide) * out.blocksHigh * 64);
+            for (int y = 0; y < out.blocksHigh; ++y) {
+                JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[c],
+                                                                   static_cast<JDIMENSION>(y), 1, FALSE);
+                for (int x = 0; x < out.blocksWide; ++x)
+                    std::copy_n(rows[0][x], 64,
+                                out.natural.data() + (static_cast<std::size_t>(y) * out.blocksWide + x) * 64);
+            }
+            for (int i = 0; i < 64; ++i) out.quant[i] = component.quant_table->quantval[i];
+            result.components.push_back(std::move(out));
+        }
+    });
+    if (!result.ok) return LibjpegCoefficients{};
     return result;
+}
+
+bool ReadCoefficientsOnlyWithLibjpeg(const std::vector<uint8_t>& jpeg) {
+    return WithDecompressor(jpeg.data(), jpeg.size(),
+                            [](jpeg_decompress_struct& info) { jpeg_read_coefficients(&info); });
 }
 
 DecodedPicture DecodeWithLibjpeg(const std::vector<uint8_t>& jpeg) {
     DecodedPicture result;
-    jpeg_decompress_struct info;
-    ErrorManager errors;
-    InstallErrors(errors);
-    info.err = &errors.base;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return DecodedPicture{};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    info.do_fancy_upsampling = FALSE;
-    info.dct_method = JDCT_FLOAT;
-    jpeg_start_decompress(&info);
-    result.width = static_cast<int>(info.output_width);
-    result.height = static_cast<int>(info.output_height);
-    result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = result.rgb.data() + static_cast<std::size_t>(info.output_scanline) * result.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    result.ok = true;
+    result.ok = WithDecompressor(jpeg.data(), jpeg.size(), [&](jpeg_decompress_struct& info) {
+        info.out_color_space = JCS_RGB;
+        info.do_fancy_upsampling = FALSE;
+        info.dct_method = JDCT_FLOAT;
+        jpeg_start_decompress(&info);
+        result.width = static_cast<int>(info.output_width);
+        result.height = static_cast<int>(info.output_height);
+        result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = result.rgb.data() + static_cast<std::size_t>(info.output_scanline) * result.width * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+    });
+    if (!result.ok) return DecodedPicture{};
     return result;
 }
 

@@ -54,6 +54,9 @@ inline LibjpegCoefficients ReadCoefficientsWithLibjpeg(const std::vector<uint8_t
     return ReadCoefficientsWithLibjpeg(jpeg.data(), jpeg.size());
 }
 
+// Only jpeg_read_coefficients, nothing copied: the anchor of the reading benchmark.
+bool ReadCoefficientsOnlyWithLibjpeg(const std::vector<uint8_t>& jpeg);
+
 struct DecodedPicture {
     bool ok = false;
     int width = 0, height = 0;
