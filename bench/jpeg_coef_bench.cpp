@@ -58,8 +58,8 @@ int main() {
     std::printf("%-32s %10s %10s %8s\n", "coefficient reading", "ours us", "libjpeg us", "ratio");
     double ratioProduct = 1;
     for (const Sample& sample : samples) {
-        const std::vector<uint8_t> jpeg =
-            EncodeWithLibjpeg(MakeTestPicture(sample.width, sample.height), sample.width, sample.height, sample.options);
+        const std::vector<uint8_t> jpeg = EncodeWithLibjpeg(MakeTestPicture(sample.width, sample.height), sample.width,
+                                                            sample.height, sample.options);
         media::CJpegCoefCodec codec;
         const double ours = BestMicroseconds([&] { return codec.Decode(jpeg.data(), jpeg.size()); });
         const double anchor = BestMicroseconds([&] { return ReadCoefficientsOnlyWithLibjpeg(jpeg); });

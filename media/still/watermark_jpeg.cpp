@@ -104,8 +104,7 @@ int16_t AdjustCoefficientBit(int16_t value, int wantedBit, int threshold) {
     return static_cast<int16_t>(result);
 }
 
-void EmbedBlockBits(const int16_t* partner, int16_t* own, int count, int threshold, int markBit, int first,
-                    int last) {
+void EmbedBlockBits(const int16_t* partner, int16_t* own, int count, int threshold, int markBit, int first, int last) {
     int done = 0;
     for (int p = first; p <= last && done < count; ++p) {
         if (std::abs(own[p]) < threshold) continue;
@@ -205,9 +204,7 @@ CWatermarkJpeg::CWatermarkJpeg() : codec_(std::make_unique<CJpegCoefCodec>()) {}
 
 CWatermarkJpeg::~CWatermarkJpeg() = default;
 
-int CWatermarkJpeg::GetOutputLength() const {
-    return status_ == WatermarkStatus::kOk ? codec_->GetEncodedLength() : 0;
-}
+int CWatermarkJpeg::GetOutputLength() const { return status_ == WatermarkStatus::kOk ? codec_->GetEncodedLength() : 0; }
 
 const uint8_t* CWatermarkJpeg::EmbedFromFile(const QString& markPath, const uint8_t* jpeg, int length) {
     markEmbedded_ = false;

@@ -68,8 +68,7 @@ int16_t AdjustCoefficientBit(int16_t value, int wantedBit, int threshold);
 
 // Marks the first `count` significant positions of `own` (within first..last) against the
 // same positions of `partner`.
-void EmbedBlockBits(const int16_t* partner, int16_t* own, int count, int threshold, int markBit, int first,
-                    int last);
+void EmbedBlockBits(const int16_t* partner, int16_t* own, int count, int threshold, int markBit, int first, int last);
 
 // Embeds the mark in a luminance plane of width x height; does nothing unless both are
 // multiples of 16 and the plane holds width x height values.

@@ -134,7 +134,8 @@ TEST(JpegCoefCodec, CodesRunsAndTheEdgesOfTheBaselineRange) {
     ASSERT_TRUE(oracle.ok);
     for (int b = 0; b < 8; ++b)
         for (int z = 0; z < 64; ++z)
-            ASSERT_EQ(oracle.components[0].Block(b, 0)[kZigzag[z]], row.Block(b)[z]) << "block " << b << " position " << z;
+            ASSERT_EQ(oracle.components[0].Block(b, 0)[kZigzag[z]], row.Block(b)[z])
+                << "block " << b << " position " << z;
     CJpegCoefCodec again;
     ASSERT_TRUE(again.Decode(output.data(), output.size())) << again.GetError();
     EXPECT_TRUE(std::equal(row.plane.begin(), row.plane.end(), again.GetLuminancePlane()));
@@ -340,14 +341,17 @@ TEST(JpegCoefCodec, RefusesMalformedFilesCleanly) {
         {"huge dimensions", [](CraftedJpeg& f) { f.width = f.height = 65535; }, "larger than"},
         {"12-bit samples", [](CraftedJpeg& f) { f.precision = 12; }, "precision"},
         {"progressive frame", [](CraftedJpeg& f) { f.frameMarker = 0xC2; }, "not a baseline"},
-        {"quantisation table id 4 in the frame", [](CraftedJpeg& f) { f.frameComponents = {1, 0x11, 4}; }, "out of range in the frame"},
+        {"quantisation table id 4 in the frame", [](CraftedJpeg& f) { f.frameComponents = {1, 0x11, 4}; },
+         "out of range in the frame"},
         {"quantisation table id 4", [](CraftedJpeg& f) { f.quantTableByte = 0x04; }, "quantisation table id 4"},
         {"16-bit quantisation table", [](CraftedJpeg& f) { f.quantTableByte = 0x10; }, "16-bit"},
-        {"undefined quantisation table", [](CraftedJpeg& f) { f.frameComponents = {1, 0x11, 2}; }, "undefined quantisation"},
+        {"undefined quantisation table", [](CraftedJpeg& f) { f.frameComponents = {1, 0x11, 2}; },
+         "undefined quantisation"},
         {"Huffman class 2", [](CraftedJpeg& f) { f.dcTableByte = 0x20; }, "class/id"},
         {"Huffman id 4", [](CraftedJpeg& f) { f.acTableByte = 0x14; }, "class/id"},
         {"Huffman counts above 256",
-         [](CraftedJpeg& f) { f.extraSegments = HuffmanSegment(0x01, std::vector<uint8_t>(16, 17), 272); }, "more than 256"},
+         [](CraftedJpeg& f) { f.extraSegments = HuffmanSegment(0x01, std::vector<uint8_t>(16, 17), 272); },
+         "more than 256"},
         {"Huffman symbols past the segment",
          [](CraftedJpeg& f) { f.extraSegments = HuffmanSegment(0x01, {0, 0, 0, 10}, 5); }, "past their segment"},
         {"Huffman codes that do not fit their lengths",
@@ -375,7 +379,8 @@ TEST(JpegCoefCodec, RefusesMalformedFilesCleanly) {
                  for (int i = 0; i < 4; ++i) s.AcSymbol(kZrl);
              });
          }, "past coefficient 63"},
-        {"code longer than 16 bits", [](CraftedJpeg& f) { f.scan = ScanOf([](ScanWriter& s) { s.Put(0xFFFFFF, 24); }); }, "invalid Huffman code"},
+        {"code longer than 16 bits",
+         [](CraftedJpeg& f) { f.scan = ScanOf([](ScanWriter& s) { s.Put(0xFFFFFF, 24); }); }, "invalid Huffman code"},
         {"DC category beyond baseline", [](CraftedJpeg& f) { f.dcSymbols[0] = 12; }, "DC difference beyond"},
         {"AC size beyond baseline", [](CraftedJpeg& f) { f.acSymbols[kRun0Size1] = 0x0B; }, "AC value beyond"},
         {"DC value beyond baseline",

@@ -21,7 +21,7 @@ const char* SamplingName(Sampling sampling);
 struct EncodeOptions {
     int quality = 50;
     Sampling sampling = Sampling::k420;
-    int restartInterval = 0;    // in MCUs
+    int restartInterval = 0;  // in MCUs
     bool optimizeHuffman = false;
     bool progressive = false;
 };

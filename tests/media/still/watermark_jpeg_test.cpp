@@ -24,8 +24,8 @@ namespace {
 QString WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     static const auto folder = testing_support::MakeTempDir("marks");
     const auto path = folder / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return QString::fromStdString(path.string());
 }
 
@@ -69,7 +69,8 @@ TEST(WatermarkFile, ReadsExactlySixHundredBytesWithFFAsTheSetBit) {
     EXPECT_FALSE(LoadWatermarkFile(WriteFile("long.raw", std::vector<uint8_t>(601, 0xFF)), mark));
     EXPECT_FALSE(LoadWatermarkFile(WriteFile("short.raw", std::vector<uint8_t>(599, 0xFF)), mark));
     EXPECT_FALSE(LoadWatermarkFile(WriteFile("empty.raw", {}), mark));
-    EXPECT_FALSE(LoadWatermarkFile(QString::fromStdString((testing_support::TestRoot() / "missing.raw").string()), mark));
+    EXPECT_FALSE(
+        LoadWatermarkFile(QString::fromStdString((testing_support::TestRoot() / "missing.raw").string()), mark));
     EXPECT_FALSE(LoadWatermarkFile(QString::fromStdString(testing_support::MakeTempDir("folder.raw").string()), mark));
     EXPECT_EQ(mark, before) << "a refused file leaves the mark as it was";
 }
@@ -170,8 +171,8 @@ struct SyntheticPlane {
             for (int p = 1; p < 20; ++p) block[p] = static_cast<int16_t>(value(random));
         }
         for (int b : {5, 17, 2699}) Quiet(b), Quiet(b + kHalf);  // pairs with nothing to mark
-        Quiet(100 + kHalf);                                        // upper block only
-        Quiet(200);                                                // lower block only
+        Quiet(100 + kHalf);                                      // upper block only
+        Quiet(200);                                              // lower block only
     }
     int16_t* Block(int b) { return plane.data() + b * 64; }
     void Quiet(int b) {
@@ -195,7 +196,8 @@ TEST(WatermarkEmbedding, PairsBlocksHalfAPictureApartAndTilesTheMark) {
         const int bit = SyntheticPlane::MarkBit(mark, i);
         for (int p = 1; p < 64; ++p) {
             if (std::abs(upper[p]) >= kThreshold || std::abs(lower[p]) >= kThreshold) {
-                ASSERT_EQ(CoefficientBit(upper[p]) ^ CoefficientBit(lower[p]), bit) << "block " << i << " position " << p;
+                ASSERT_EQ(CoefficientBit(upper[p]) ^ CoefficientBit(lower[p]), bit)
+                    << "block " << i << " position " << p;
             }
         }
     }
@@ -206,7 +208,8 @@ TEST(WatermarkEmbedding, PairsBlocksHalfAPictureApartAndTilesTheMark) {
     EXPECT_TRUE(std::equal(original.begin() + (100 + 2700) * 64, original.begin() + (101 + 2700) * 64,
                            synthetic.Block(100 + 2700)));
     EXPECT_FALSE(std::equal(original.begin() + 100 * 64, original.begin() + 101 * 64, synthetic.Block(100)));
-    for (int b = 0; b < SyntheticPlane::kBlocks; ++b) EXPECT_EQ(synthetic.Block(b)[0], original[b * 64]) << "DC of " << b;
+    for (int b = 0; b < SyntheticPlane::kBlocks; ++b)
+        EXPECT_EQ(synthetic.Block(b)[0], original[b * 64]) << "DC of " << b;
 
     const std::vector<uint8_t> scores = ScoreBlockPairs(synthetic.plane, 720, 480);
     ASSERT_EQ(scores.size(), 5400u);
@@ -416,8 +419,8 @@ TEST(WatermarkView, OnlyPicturesThatFitTheCanvasGetAView) {
 TEST(WatermarkView, DrawsTheWholeViewOrOneQuarterOfAQuadPicture) {
     const std::vector<uint8_t> capture = Capture(64, 32);
     CWatermarkJpeg watermark;
-    const uint8_t* marked = watermark.EmbedFromFile(WriteFile("q.raw", MarkFileBytes(PatternMark())),
-                                                    capture.data(), static_cast<int>(capture.size()));
+    const uint8_t* marked = watermark.EmbedFromFile(WriteFile("q.raw", MarkFileBytes(PatternMark())), capture.data(),
+                                                    static_cast<int>(capture.size()));
     ASSERT_NE(marked, nullptr);
     const std::vector<uint8_t> saved = Bytes(marked, watermark.GetOutputLength());
     CWatermarkJpeg viewer;
