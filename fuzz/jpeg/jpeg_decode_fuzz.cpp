@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     // Back into a JPEG, into a buffer that may be too small.
-    media::BitmapInfoHeader header;
-    header.width = width;
-    header.height = height;
+    platform::BitmapInfoHeader header;
+    header.biWidth = width;
+    header.biHeight = height;
     const std::size_t rows = media::DibRowStride(width, 24) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> dib(sizeof header + rows);
     std::memcpy(dib.data(), &header, sizeof header);

@@ -181,7 +181,7 @@ void TermDestination(j_compress_ptr cinfo) {
 // --- DIB layout ---------------------------------------------------------------------------------
 
 struct DibLayout {
-    BitmapInfoHeader header;
+    platform::BitmapInfoHeader header;
     const std::uint8_t* palette;  // blue, green, red, 0 per entry
     const std::uint8_t* rows;     // last row first
     std::size_t stride;
@@ -200,23 +200,23 @@ bool ReadLayout(const std::uint8_t* dib, std::size_t size, DibLayout& layout, st
             *errorText = text;
         return false;
     };
-    if (dib == nullptr || size < sizeof(BitmapInfoHeader))
+    if (dib == nullptr || size < sizeof(platform::BitmapInfoHeader))
         return fail("Invalid input data");
     std::memcpy(&layout.header, dib, sizeof layout.header);
-    const BitmapInfoHeader& h = layout.header;
-    if (h.size < sizeof(BitmapInfoHeader) || h.width <= 0 || h.height <= 0 || h.width > JPEG_MAX_DIMENSION ||
-        h.height > JPEG_MAX_DIMENSION ||
-        static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height) > kMaxJpegPixels)
+    const platform::BitmapInfoHeader& h = layout.header;
+    if (h.biSize < sizeof(platform::BitmapInfoHeader) || h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > JPEG_MAX_DIMENSION ||
+        h.biHeight > JPEG_MAX_DIMENSION ||
+        static_cast<std::uint64_t>(h.biWidth) * static_cast<std::uint64_t>(h.biHeight) > kMaxJpegPixels)
         return fail("Invalid input data");
-    if (!IsSupportedBitCount(h.bitCount))
+    if (!IsSupportedBitCount(h.biBitCount))
         return fail("Invalid bitmap bit count");
-    layout.stride = DibRowStride(h.width, h.bitCount);
-    const std::uint64_t paletteBytes = 4ull * PaletteEntries(h.bitCount);
+    layout.stride = DibRowStride(h.biWidth, h.biBitCount);
+    const std::uint64_t paletteBytes = 4ull * PaletteEntries(h.biBitCount);
     const std::uint64_t needed =
-        static_cast<std::uint64_t>(h.size) + paletteBytes + static_cast<std::uint64_t>(layout.stride) * h.height;
+        static_cast<std::uint64_t>(h.biSize) + paletteBytes + static_cast<std::uint64_t>(layout.stride) * h.biHeight;
     if (layout.stride == 0 || needed > size)
         return fail("Invalid input data");
-    layout.palette = dib + h.size;
+    layout.palette = dib + h.biSize;
     layout.rows = layout.palette + paletteBytes;
     return true;
 }
@@ -229,8 +229,8 @@ void PutPaletteColour(const std::uint8_t* palette, unsigned index, std::uint8_t*
 }
 
 void ConvertRow(const DibLayout& layout, const std::uint8_t* in, std::uint8_t* out) {
-    const int width = layout.header.width;
-    switch (layout.header.bitCount) {
+    const int width = layout.header.biWidth;
+    switch (layout.header.biBitCount) {
     case 1:
         for (int x = 0; x < width; ++x)
             PutPaletteColour(layout.palette, (in[x >> 3] >> (7 - (x & 7))) & 1u, out + 3 * x);
@@ -253,7 +253,7 @@ void ConvertRow(const DibLayout& layout, const std::uint8_t* in, std::uint8_t* o
         break;
     case 24:
     case 32: {
-        const int step = layout.header.bitCount / 8;
+        const int step = layout.header.biBitCount / 8;
         for (int x = 0; x < width; ++x) {
             out[3 * x] = in[step * x + 2];
             out[3 * x + 1] = in[step * x + 1];
@@ -412,8 +412,8 @@ int CJpegCodec::EncodeToMemory(const std::uint8_t* dib, std::size_t dibSize, std
     }
     jpeg_create_compress(&cinfo);
     JpegMemoryDestination(&cinfo, out, capacity, &length);
-    cinfo.image_width = static_cast<JDIMENSION>(layout.header.width);
-    cinfo.image_height = static_cast<JDIMENSION>(layout.header.height);
+    cinfo.image_width = static_cast<JDIMENSION>(layout.header.biWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(layout.header.biHeight);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -441,12 +441,12 @@ int CJpegCodec::DibToRgbRows(const std::uint8_t* dib, std::size_t dibSize, int r
     }
     if (!ReadLayout(dib, dibSize, layout, errorText))
         return 0;
-    if (rowLength < layout.header.width * 3) {
+    if (rowLength < layout.header.biWidth * 3) {
         if (errorText)
             *errorText = "Invalid input data";
         return 0;
     }
-    const int height = layout.header.height;
+    const int height = layout.header.biHeight;
     for (int i = 0; i < height; ++i)
         ConvertRow(layout, layout.rows + layout.stride * static_cast<std::size_t>(height - 1 - i), rows[i]);
     return 1;

@@ -10,26 +10,13 @@
 #include <stdio.h>  // jpeglib.h needs FILE
 #include <jpeglib.h>
 
+#include "platform/dib.h"
+
 namespace media {
 
-// The header in front of a device-independent bitmap (40 bytes, fields little-endian on
-// disk and in memory here). A packed DIB is this header, its colour table (2, 16 or 256
-// entries of blue, green, red, 0 for 1, 4 and 8 bits per pixel; none above), then its rows,
-// last row first, each padded to a multiple of 4 bytes.
-struct BitmapInfoHeader {
-    std::uint32_t size = 40;
-    std::int32_t width = 0;
-    std::int32_t height = 0;  // positive: rows bottom-up
-    std::uint16_t planes = 1;
-    std::uint16_t bitCount = 24;
-    std::uint32_t compression = 0;  // uncompressed
-    std::uint32_t sizeImage = 0;
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t clrUsed = 0;
-    std::uint32_t clrImportant = 0;
-};
-static_assert(sizeof(BitmapInfoHeader) == 40);
+// A packed DIB is a platform::BitmapInfoHeader, its colour table (2, 16 or 256 entries of
+// blue, green, red, 0 for 1, 4 and 8 bits per pixel; none above), then its rows, last row
+// first, each padded to a multiple of 4 bytes.
 
 // The largest picture decoded or encoded, in pixels (width x height, 64-bit arithmetic):
 // far above anything a DVR or a capture makes, low enough that a hostile header cannot

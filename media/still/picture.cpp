@@ -20,12 +20,12 @@ std::vector<std::uint8_t> PackedDibFromImage(const QImage& image) {
     if (image.isNull())
         return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    BitmapInfoHeader header;
-    header.width = rgb.width();
-    header.height = rgb.height();
+    platform::BitmapInfoHeader header;
+    header.biWidth = rgb.width();
+    header.biHeight = rgb.height();
     const std::size_t stride = DibRowStride(rgb.width(), 24);
-    header.sizeImage = static_cast<std::uint32_t>(stride * rgb.height());
-    std::vector<std::uint8_t> dib(sizeof header + header.sizeImage);
+    header.biSizeImage = static_cast<std::uint32_t>(stride * rgb.height());
+    std::vector<std::uint8_t> dib(sizeof header + header.biSizeImage);
     std::memcpy(dib.data(), &header, sizeof header);
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* in = rgb.constScanLine(y);
@@ -59,10 +59,10 @@ bool CDibImage::LoadJpeg(const std::uint8_t* data, std::size_t length) {
     width_ = width;
     height_ = height;
     bits_ = aligned;
-    header_ = BitmapInfoHeader{};
-    header_.width = width;
-    header_.height = height;
-    header_.sizeImage = static_cast<std::uint32_t>(static_cast<std::uint64_t>(width) * height * 3);
+    header_ = platform::BitmapInfoHeader{};
+    header_.biWidth = width;
+    header_.biHeight = height;
+    header_.biSizeImage = static_cast<std::uint32_t>(static_cast<std::uint64_t>(width) * height * 3);
     return true;
 }
 

@@ -50,12 +50,12 @@ public:
     bool HasPicture() const { return bits_ != nullptr; }
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const BitmapInfoHeader& Header() const { return header_; }
+    const platform::BitmapInfoHeader& Header() const { return header_; }
     // Rows last first, each padded to 4 bytes, blue-green-red; owned by the codec.
     const std::uint8_t* Bits() const { return bits_; }
 
 private:
-    BitmapInfoHeader header_;
+    platform::BitmapInfoHeader header_;
     int height_ = 0;
     int width_ = 0;
     const std::uint8_t* bits_ = nullptr;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-using media::BitmapInfoHeader;
 using media::CJpegCodec;
 
 namespace {
@@ -16,10 +15,10 @@ struct Dib {
     std::vector<std::uint8_t> bytes;
 
     Dib(int width, int height, int bitCount, const std::vector<std::uint8_t>& palette = {}) {
-        BitmapInfoHeader header;
-        header.width = width;
-        header.height = height;
-        header.bitCount = static_cast<std::uint16_t>(bitCount);
+        platform::BitmapInfoHeader header;
+        header.biWidth = width;
+        header.biHeight = height;
+        header.biBitCount = static_cast<std::uint16_t>(bitCount);
         const std::size_t stride = media::DibRowStride(width, bitCount);
         bytes.resize(sizeof header + palette.size() + stride * height);
         std::memcpy(bytes.data(), &header, sizeof header);
@@ -245,10 +244,10 @@ TEST(CJpegCodec, EveryDibDepthBecomesRgbRowsTopFirst) {
         {"32 bits", &thirtyTwo, {{0, 0, 30, 20, 10}, {0, 1, 0, 0, 0}}},
     };
     for (auto& c : cases) {
-        BitmapInfoHeader header;
+        platform::BitmapInfoHeader header;
         std::memcpy(&header, c.dib->bytes.data(), sizeof header);
-        const int rowLength = header.width * 3;
-        std::vector<std::vector<std::uint8_t>> rows(header.height, std::vector<std::uint8_t>(rowLength, 0x55));
+        const int rowLength = header.biWidth * 3;
+        std::vector<std::vector<std::uint8_t>> rows(header.biHeight, std::vector<std::uint8_t>(rowLength, 0x55));
         std::vector<std::uint8_t*> pointers;
         for (auto& row : rows)
             pointers.push_back(row.data());
@@ -267,14 +266,14 @@ TEST(CJpegCodec, EveryDibDepthBecomesRgbRowsTopFirst) {
 TEST(CJpegCodec, RefusesWhatIsNotABitmap) {
     Dib good = Gradient(8, 8);
     Dib twoBits(8, 8, 2);
-    BitmapInfoHeader wide;
-    wide.width = 60000;
-    wide.height = 60000;  // claims far more rows than the bytes hold
+    platform::BitmapInfoHeader wide;
+    wide.biWidth = 60000;
+    wide.biHeight = 60000;  // claims far more rows than the bytes hold
     std::vector<std::uint8_t> hostile(sizeof wide);
     std::memcpy(hostile.data(), &wide, sizeof wide);
-    BitmapInfoHeader upsideDown;
-    upsideDown.width = 8;
-    upsideDown.height = -8;
+    platform::BitmapInfoHeader upsideDown;
+    upsideDown.biWidth = 8;
+    upsideDown.biHeight = -8;
     std::vector<std::uint8_t> negative(sizeof upsideDown + 8 * 8 * 3);
     std::memcpy(negative.data(), &upsideDown, sizeof upsideDown);
 

@@ -49,10 +49,10 @@ TEST(CDibImage, LoadsAJpegAsABottomUpBitmapAndDrawsItStretched) {
     ASSERT_TRUE(picture.LoadJpeg(jpeg.data(), jpeg.size()));
     EXPECT_EQ(picture.Width(), 64);
     EXPECT_EQ(picture.Height(), 48);
-    EXPECT_EQ(picture.Header().size, 40u);
-    EXPECT_EQ(picture.Header().bitCount, 24);
-    EXPECT_EQ(picture.Header().height, 48);  // positive: bottom-up
-    EXPECT_EQ(picture.Header().sizeImage, 64u * 48u * 3u);
+    EXPECT_EQ(picture.Header().biSize, 40u);
+    EXPECT_EQ(picture.Header().biBitCount, 24);
+    EXPECT_EQ(picture.Header().biHeight, 48);  // positive: bottom-up
+    EXPECT_EQ(picture.Header().biSizeImage, 64u * 48u * 3u);
     // The first stored row is the picture's last (white), blue-green-red.
     EXPECT_GT(picture.Bits()[0], 200);
     // Top-left of the picture is the last stored row: red, stored blue first.
