@@ -8,6 +8,7 @@
 // copies pictures. One lock of its own keeps decoding, drawing and copying apart. The decoder
 // is process-wide: one manager at a time uses it.
 #include "media/display/channel_view.h"
+#include "platform/dib.h"
 
 #include <QString>
 
@@ -23,20 +24,7 @@ class QWidget;
 
 namespace media {
 
-// The header of a device-independent bitmap, as handed to the capture code.
-struct BitmapInfoHeader {
-    std::uint32_t biSize = 40;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;  // positive: rows stored bottom-up
-    std::uint16_t biPlanes = 1;
-    std::uint16_t biBitCount = 24;
-    std::uint32_t biCompression = 0;  // BI_RGB
-    std::uint32_t biSizeImage = 0;
-    std::int32_t biXPelsPerMeter = 0;
-    std::int32_t biYPelsPerMeter = 0;
-    std::uint32_t biClrUsed = 0;
-    std::uint32_t biClrImportant = 0;
-};
+using platform::BitmapInfoHeader;
 
 // Picture sizes by the format index of a media frame's header.
 struct PictureSize {
