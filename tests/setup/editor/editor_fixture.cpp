@@ -5,6 +5,8 @@
 #include "platform/settings_store.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 
 namespace editor_test {
@@ -37,6 +39,40 @@ MainForm& EditorTest::OpenMainForm(VideoType videoType, MainForm::Hooks hooks) {
     form_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     return *form_;
+}
+
+void Type(SetupTextBox* box, const QString& text) {
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, text);
+}
+
+void Paste(SetupTextBox* box, const QString& text) {
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void Leave(MainForm& form) {
+    auto* button = FindIndexed<QPushButton>(&form, QStringLiteral("Menu"), std::max(form.VisibleTab(), 0));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+}
+
+std::string FieldBytes(ConstPartBytes part, std::size_t offset, std::size_t count) {
+    return std::string(reinterpret_cast<const char*>(part.data()) + offset, count);
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    std::string bytes = text;
+    bytes.resize(width, '\0');
+    return bytes;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes)
+        out.push_back(static_cast<char>(b));
+    return out;
 }
 
 }  // namespace editor_test

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 namespace editor_test {
 
@@ -37,5 +39,18 @@ protected:
 
 // Removes a stored choice of Kovant ("Language", "VideoType", "Communication").
 void ForgetProgramSetting(const char* section);
+
+// The user's ways of putting text in a box: it gets the focus (selecting its text), then
+// the keys are typed, or the clipboard is pasted with Ctrl+V.
+void Type(setup::SetupTextBox* box, const QString& text);
+void Paste(setup::SetupTextBox* box, const QString& text);
+// The focus moves on from the box to the tab buttons, as a click there would move it.
+void Leave(setup::MainForm& form);
+
+// `count` bytes of a part from `offset`, for comparing stored fields (NULs included).
+std::string FieldBytes(setup::ConstPartBytes part, std::size_t offset, std::size_t count);
+// A text field's expected bytes: the text, then NULs up to the width.
+std::string Padded(const std::string& text, std::size_t width);
+std::string Bytes(std::initializer_list<int> bytes);
 
 }  // namespace editor_test
