@@ -195,8 +195,8 @@ void MainForm::BuildMenus() {
         SetCaptionTag(menuItems_.value(QLatin1String(caption.name)), caption.id);
 }
 
-// The link choice, the language switch and the zone and e-mail windows come with their own
-// modules; until a command has one, its item or button is greyed. A transfer needs a link.
+// The link choice and the language switch come with their own modules; until then their
+// items are greyed. A transfer needs a link.
 void MainForm::DisableCommandsNotYetAvailable() {
     QStringList items{QStringLiteral("Menu_Network")};
     for (int port = 1; port <= 4; ++port)
@@ -207,8 +207,6 @@ void MainForm::DisableCommandsNotYetAvailable() {
         items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad");
     for (const QString& name : items)
         MenuItem(name)->setEnabled(false);
-    detectionZoneButton_->setEnabled(false);
-    mailAddressButton_->setEnabled(false);
 }
 
 void MainForm::BuildStatusBar() {
