@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QComboBox;
@@ -167,6 +168,17 @@ private:
                            const QRect& twips);
     QSlider* AddSlider(QWidget* parent, const QString& name, int maximum, const QRect& twips);
     SetupTextBox* AddTextBox(QWidget* parent, const QString& name, const QRect& twips);
+    // Rows of a caption and an option pair, one under the other.
+    struct LabelledRow {
+        const char* caption;
+        int tag;
+        const char* name;
+    };
+    struct RowColumns {
+        int labelLeft, labelWidth, controlLeft, controlWidth, top, pitch;
+    };
+    void AddOptionRows(QWidget* frame, std::initializer_list<LabelledRow> rows, const RowColumns& at,
+                       const char* caption0 = "OFF", const char* caption1 = "ON");
 
     // Lists, layout.
     void FillComboLists();

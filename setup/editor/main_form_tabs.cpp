@@ -29,6 +29,17 @@ QString Numbered(const char* name, int k) { return QString::fromLatin1(name) + Q
 
 }  // namespace
 
+void MainForm::AddOptionRows(QWidget* frame, std::initializer_list<LabelledRow> rows, const RowColumns& at,
+                             const char* caption0, const char* caption1) {
+    int top = at.top;
+    for (const LabelledRow& row : rows) {
+        Label(frame, row.caption, row.tag, at.labelLeft, top, at.labelWidth);
+        AddOptions(frame, QLatin1String(row.name), QLatin1String(caption0), QLatin1String(caption1),
+                   {at.controlLeft, top, at.controlWidth, kH});
+        top += at.pitch;
+    }
+}
+
 void MainForm::BuildCameraTab(QGroupBox* tab) {
     QGroupBox* channel = MakeFrame(tab, QStringLiteral("fraChannel"), QStringLiteral("Channel"), kChannel,
                                    {180, 300, 4680, 1620});
@@ -63,17 +74,8 @@ void MainForm::BuildCameraTab(QGroupBox* tab) {
     Label(ptz, "(0~255)", 0, 2670, 720, 1200);
     QGroupBox* reverse = MakeFrame(ptz, QStringLiteral("fraReverse"), QStringLiteral("Reverse Control"), 122,
                                    {180, 1140, 4320, 1830});
-    const struct {
-        const char* caption;
-        int tag;
-        const char* name;
-    } reverses[] = {{"Pan", 123, "PAN"}, {"Tilt", 124, "TILT"}, {"Zoom", 125, "ZOOM"}, {"Focus", 126, "FOCUS"}};
-    y = kFirst;
-    for (const auto& row : reverses) {
-        Label(reverse, row.caption, row.tag, 180, y, 1200);
-        AddOptions(reverse, QLatin1String(row.name), QStringLiteral("NO"), QStringLiteral("YES"), {1440, y, 2160, kH});
-        y += kRow;
-    }
+    AddOptionRows(reverse, {{"Pan", 123, "PAN"}, {"Tilt", 124, "TILT"}, {"Zoom", 125, "ZOOM"}, {"Focus", 126, "FOCUS"}},
+                  {180, 1200, 1440, 2160, kFirst, kRow}, "NO", "YES");
     QGroupBox* rs485 = MakeFrame(ptz, QStringLiteral("fraRs485"), QStringLiteral("RS-485 Setting"), 127,
                                  {180, 3060, 4320, 750});
     Label(rs485, "Baud Rate", 128, 180, kFirst, 1200);
@@ -159,23 +161,21 @@ void MainForm::BuildEventTab(QGroupBox* tab) {
     for (int k = 1; k <= 4; ++k)
         AddList(sensors, Numbered("Combo_Sensor", k), {kGridLeft + kGridStep * (k - 1) + 60, 990, kGridStep - 180, kH});
 
-    QGroupBox* alarm = MakeFrame(tab, QStringLiteral("fraAlarm"), QStringLiteral("Alarm Output"), 147,
-                                 {150, 2610, 7050, 1440});
-    Label(alarm, "Sensor", kSensor, 150, kFirst, 1140);
-    optionRow(alarm, "AlarmSensor", "OFF", "ON", kFirst);
-    Label(alarm, "Motion", kMotion, 150, kFirst + kRow, 1140);
-    optionRow(alarm, "AlarmMotion", "OFF", "ON", kFirst + kRow);
-    Label(alarm, "Relay Time(sec)", 165, 150, kFirst + 2 * kRow, 1800);
-    AddList(alarm, QStringLiteral("Combo_RelayTime"), {2010, kFirst + 2 * kRow, 1080, kH});
-
-    QGroupBox* ftpTrigger = MakeFrame(tab, QStringLiteral("fraFtpTrigger"), QStringLiteral("FTP Trigger Setting"), 150,
-                                      {150, 4140, 7050, 1440});
-    Label(ftpTrigger, "Sensor", kSensor, 150, kFirst, 1140);
-    optionRow(ftpTrigger, "FtpSenser", "OFF", "ON", kFirst);
-    Label(ftpTrigger, "Motion", kMotion, 150, kFirst + kRow, 1140);
-    optionRow(ftpTrigger, "FtpMotion", "OFF", "ON", kFirst + kRow);
-    Label(ftpTrigger, "FTP Length of Image", 292, 150, kFirst + 2 * kRow, 1800);
-    AddList(ftpTrigger, QStringLiteral("Combo_FTPImage"), {2010, kFirst + 2 * kRow, 900, kH});
+    // Alarm output and FTP upload: on each sensor and on motion of each channel, then one list.
+    const auto triggerFrame = [&](const char* name, const char* caption, int tag, int top, const char* onSensor,
+                                  const char* onMotion, const char* listCaption, int listTag, const char* list) {
+        QGroupBox* frame = MakeFrame(tab, QLatin1String(name), QLatin1String(caption), tag, {150, top, 7050, 1440});
+        Label(frame, "Sensor", kSensor, 150, kFirst, 1140);
+        optionRow(frame, onSensor, "OFF", "ON", kFirst);
+        Label(frame, "Motion", kMotion, 150, kFirst + kRow, 1140);
+        optionRow(frame, onMotion, "OFF", "ON", kFirst + kRow);
+        Label(frame, listCaption, listTag, 150, kFirst + 2 * kRow, 1800);
+        AddList(frame, QLatin1String(list), {2010, kFirst + 2 * kRow, 1080, kH});
+    };
+    triggerFrame("fraAlarm", "Alarm Output", 147, 2610, "AlarmSensor", "AlarmMotion", "Relay Time(sec)", 165,
+                 "Combo_RelayTime");
+    triggerFrame("fraFtpTrigger", "FTP Trigger Setting", 150, 4140, "FtpSenser", "FtpMotion", "FTP Length of Image",
+                 292, "Combo_FTPImage");
 
     Label(tab, "Post Alarm Record(sec)", 148, 300, 5730, 2160);
     AddList(tab, QStringLiteral("Combo_PostAlarmRecord"), {2520, 5730, 1080, kH});
@@ -229,22 +229,14 @@ void MainForm::BuildPlaybackTab(QGroupBox* tab) {
 }
 
 void MainForm::BuildDisplayTab(QGroupBox* tab) {
-    const struct {
-        const char* caption;
-        int tag;
-        const char* name;
-    } rows[] = {{"Camera Name", 111, "Display_CameraName"},
-                {"Time/Date", 176, "Display_TimeDate"},
-                {"HDD Status", 177, "DisplayHDD"},
-                {"Borders", 178, "Display_Borders"}};
-    int y = 360;
-    for (const auto& row : rows) {
-        Label(tab, row.caption, row.tag, 360, y, 2040);
-        AddOptions(tab, QLatin1String(row.name), QStringLiteral("OFF"), QStringLiteral("ON"), {2520, y, 2400, kH});
-        y += 420;
-    }
-    Label(tab, "Alpha Blending", 179, 360, y, 2040);
-    AddSlider(tab, QStringLiteral("Slider_AlphaBlending"), 7, {2520, y - 45, 2400, kSliderH});
+    AddOptionRows(tab,
+                  {{"Camera Name", 111, "Display_CameraName"},
+                   {"Time/Date", 176, "Display_TimeDate"},
+                   {"HDD Status", 177, "DisplayHDD"},
+                   {"Borders", 178, "Display_Borders"}},
+                  {360, 2040, 2520, 2400, 360, 420});
+    Label(tab, "Alpha Blending", 179, 360, 2040, 2040);
+    AddSlider(tab, QStringLiteral("Slider_AlphaBlending"), 7, {2520, 2040 - 45, 2400, kSliderH});
 }
 
 void MainForm::BuildNetworkTab(QGroupBox* tab) {
@@ -314,19 +306,11 @@ void MainForm::BuildSystemTab(QGroupBox* tab) {
     AddTextBox(password, QStringLiteral("txtSystemPassword"), {2010, kFirst, 1500, kH});
     QGroupBox* apply = MakeFrame(password, QStringLiteral("fraPasswordApply"), QStringLiteral("Password Apply"), 202,
                                  {150, 690, 4740, 1440});
-    const struct {
-        const char* caption;
-        int tag;
-        const char* name;
-    } applies[] = {{"Record Stop", 203, "PasswordRecordStop"},
+    AddOptionRows(apply,
+                  {{"Record Stop", 203, "PasswordRecordStop"},
                    {"Menu Enter", 204, "PasswordMenuEnter"},
-                   {"System OFF", 205, "PasswordSystemOff"}};
-    int y = kFirst;
-    for (const auto& row : applies) {
-        Label(apply, row.caption, row.tag, 150, y, 1800);
-        AddOptions(apply, QLatin1String(row.name), QStringLiteral("OFF"), QStringLiteral("ON"), {2010, y, 1800, kH});
-        y += kRow;
-    }
+                   {"System OFF", 205, "PasswordSystemOff"}},
+                  {150, 1800, 2010, 1800, kFirst, kRow});
 
     QGroupBox* time = MakeFrame(tab, QStringLiteral("fraTimeDate"), QStringLiteral("Time/Date"), 194,
                                 {240, 3120, 5040, 2520});
@@ -355,19 +339,11 @@ void MainForm::BuildSystemTab(QGroupBox* tab) {
     AddList(tab, QStringLiteral("Combo_Autokeylock"), {2400, 6180, 1800, kH});
 
     QGroupBox* buzzer = MakeFrame(tab, QStringLiteral("fraBuzzer"), QStringLiteral("Buzzer"), 195, {5400, 270, 4620, 1440});
-    const struct {
-        const char* caption;
-        int tag;
-        const char* name;
-    } buzzers[] = {{"Sensor", kSensor, "BuzzerSensor"},
+    AddOptionRows(buzzer,
+                  {{"Sensor", kSensor, "BuzzerSensor"},
                    {"Motion", kMotion, "BuzzerMotion"},
-                   {"Video Loss", 216, "BuzzerVideoLoss"}};
-    y = kFirst;
-    for (const auto& row : buzzers) {
-        Label(buzzer, row.caption, row.tag, 150, y, 1800);
-        AddOptions(buzzer, QLatin1String(row.name), QStringLiteral("OFF"), QStringLiteral("ON"), {2010, y, 1800, kH});
-        y += kRow;
-    }
+                   {"Video Loss", 216, "BuzzerVideoLoss"}},
+                  {150, 1800, 2010, 1800, kFirst, kRow});
 
     QGroupBox* hdd = MakeFrame(tab, QStringLiteral("fraHdd"), QStringLiteral("Hdd Setup"), 198, {5400, 1830, 4620, 1440});
     Label(hdd, "Write Mode", 218, 150, kFirst, 1500);

@@ -145,18 +145,16 @@ CommitOutcome CommitTextBox(SettingsRecord& record, const TextBoxSpec& box, int 
         WriteIpv4(part, offset, *address);
         break;
     }
-    case CommitRule::Port: {
-        const std::optional<unsigned> value = PlainNumber(text);
-        if (!value || *value > 9999)
-            return refuse(msg::kNumberOutOfRange);
-        WritePort(part, offset, *value);
-        break;
-    }
+    case CommitRule::Port:
     case CommitRule::PtzAddress: {
+        const bool port = field.rule == CommitRule::Port;
         const std::optional<unsigned> value = PlainNumber(text);
-        if (!value || *value > 255)
+        if (!value || *value > (port ? 9999u : 255u))
             return refuse(msg::kNumberOutOfRange);
-        part[offset] = static_cast<std::uint8_t>(*value);
+        if (port)
+            WritePort(part, offset, *value);
+        else
+            part[offset] = static_cast<std::uint8_t>(*value);
         break;
     }
     case CommitRule::SystemPassword:
