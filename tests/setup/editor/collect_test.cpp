@@ -240,6 +240,19 @@ TEST_F(CollectTest, CommandsStopWhenTheCheckRefuses) {
     EXPECT_EQ(ReadText(Record().system, systemset::kPassword), "111222");
 }
 
+// Without a language library the messages still speak: the built-in English texts.
+TEST_F(CollectTest, MessagesWithoutALanguageLibraryAreInEnglish) {
+    session_ = MakeSession();
+    session_.program.languageId = 2057;
+    session_.program.languageLibraryLoaded = false;
+    form_ = std::make_unique<MainForm>(session_);
+    ShowTab(SetupTab::Record);
+    SetFrameRates(0, {8, 8, 0, 0});
+    platform::MessageInterceptor messages;
+    EXPECT_FALSE(Form().CollectControlValues());
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("The total frame rate of the channels is above the maximum.")});
+}
+
 class SettingsFileCommandTest : public EditorTest {
 protected:
     MainForm& OpenWithFile(const std::filesystem::path& file, VideoType video = VideoType::Ntsc) {
