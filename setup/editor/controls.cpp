@@ -84,7 +84,9 @@ QString Caption(const QWidget* control) {
 }
 
 SetupTextBox::SetupTextBox(QWidget* parent) : QLineEdit(parent) {
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { lastText_ = text; });
+    // The box's own text, not the signal's: a fix made while the edit is reported is followed by
+    // one more report of the text before the fix.
+    connect(this, &QLineEdit::textChanged, this, [this] { lastText_ = text(); });
     connect(this, &QLineEdit::textEdited, this, &SetupTextBox::OnTextEdited);
 }
 

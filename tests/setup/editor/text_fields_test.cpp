@@ -246,6 +246,20 @@ TEST_F(TextFieldsTest, FullWidthFieldIsShownAndKeptWhole) {
     EXPECT_EQ(Box("txtDVRName")->text(), QStringLiteral("ABCDEFGHIJKLM"));
 }
 
+// Pasting again into a box whose last paste was cut: the limit still holds.
+TEST_F(TextFieldsTest, RepeatedPastesStayWithinTheLimit) {
+    OpenMainForm();
+    SetupTextBox* box = Box("txtCameraName");
+    Paste(box, QStringLiteral("0123456789ABCDEF"));
+    ASSERT_EQ(box->text(), QStringLiteral("0123456789AB"));
+    Paste(box, QStringLiteral("Z"));
+    EXPECT_EQ(box->text(), QStringLiteral("0123456789AB"));
+    QTest::keyClick(box, Qt::Key_Backspace);
+    Paste(box, QStringLiteral("Zé"));
+    EXPECT_EQ(box->text(), QStringLiteral("0123456789AZ"));
+    Leave(Form());
+}
+
 // Two boxes holding refused text: leaving the first reports it and returns the focus,
 // and that return does not check the second box (which would return the focus again,
 // without end).
