@@ -1,6 +1,9 @@
-// Pictures of every setup tab in both layouts, kept by the test run for a person to look at.
+// Pictures of every setup tab in both layouts, the model form and the information box,
+// kept by the test run for a person to look at.
 #include "tests/setup/editor/editor_fixture.h"
 
+#include "setup/editor/info_form.h"
+#include "setup/editor/select_model.h"
 #include "tests/support/test_environment.h"
 
 #include <QPixmap>
@@ -26,6 +29,10 @@ TEST_F(EditorTest, ScreenshotOfEveryTabInBothLayouts) {
             ASSERT_TRUE(form.grab().save(QString::fromStdString(file.string()))) << file;
         }
     }
+    SelectModel model(session_);
+    ASSERT_TRUE(model.grab().save(QString::fromStdString((folder / "kovant_select_model.png").string())));
+    InfoForm info(session_);
+    ASSERT_TRUE(info.grab().save(QString::fromStdString((folder / "kovant_information.png").string())));
 }
 
 }  // namespace
