@@ -39,9 +39,7 @@ void Respond(Connection& connection, int status, std::string_view body) {
                        "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                        "\r\nConnection: close\r\n\r\n";
     text += body;
-    if (connection.SendAll(text)) {
-        connection.FinishResponse();
-    }
+    connection.SendAll(text);
 }
 
 // A body as one line of the command log: control characters (and the backslash) escaped,
@@ -268,6 +266,9 @@ void Simulator::Impl::AcceptLoop() {
                                } catch (const std::exception& e) {
                                    Log(std::string("connection ended by an error: ") + e.what());
                                }
+                               // Every answer ends with the connection (HTTP/1.0).
+                               connection->FinishResponse();
+                               connection->Close();
                                *done = true;
                            })});
     }
@@ -442,8 +443,8 @@ bool Simulator::Impl::Refused(Connection& connection, const StreamSetup& setup, 
     Verbose("login refused with status " + std::to_string(*status));
     PacketWriter writer(connection, setup.faults);
     const std::uint8_t payload[1] = {*status};
-    if (writer.SendHead(kStreamResponseHead) && writer.Send(setup.connectionId, dvr::kStatusPacketType, payload, false)) {
-        connection.FinishResponse();
+    if (writer.SendHead(kStreamResponseHead)) {
+        writer.Send(setup.connectionId, dvr::kStatusPacketType, payload, false);
     }
     return true;
 }
@@ -469,9 +470,8 @@ void Simulator::Impl::ServePlayback(const std::shared_ptr<Connection>& connectio
         // Not a recording of this DVR: the stream ends at once with "no video data".
         PacketWriter writer(*connection, setup.faults);
         const std::uint8_t payload[1] = {static_cast<std::uint8_t>(dvr::StreamStatusCode::NoVideoData)};
-        if (writer.SendHead(kStreamResponseHead) &&
-            writer.Send(setup.connectionId, dvr::kStatusPacketType, payload, false)) {
-            connection->FinishResponse();
+        if (writer.SendHead(kStreamResponseHead)) {
+            writer.Send(setup.connectionId, dvr::kStatusPacketType, payload, false);
         }
         return;
     }
@@ -488,8 +488,8 @@ void Simulator::Impl::ServeAudio(const std::shared_ptr<Connection>& connection, 
         PacketWriter writer(*connection, setup.faults);
         const std::uint8_t payload[1] = {
             refusal.value_or(static_cast<std::uint8_t>(dvr::StreamStatusCode::OtherError))};
-        if (writer.SendHead(kStreamResponseHead) && writer.Send(0, dvr::kStatusPacketType, payload, false)) {
-            connection->FinishResponse();
+        if (writer.SendHead(kStreamResponseHead)) {
+            writer.Send(0, dvr::kStatusPacketType, payload, false);
         }
         return;
     }

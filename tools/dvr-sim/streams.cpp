@@ -59,7 +59,7 @@ bool SleepUntil(Connection& connection, Clock::time_point due) {
 }
 
 std::uint32_t TimeStamp45k(double seconds) {
-    const double ticks = std::floor(std::max(0.0, seconds) * 45000.0);
+    const double ticks = std::round(std::max(0.0, seconds) * 45000.0);
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) & 0xFFFFFFFFu);
 }
 
