@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <regex>
 
 using namespace simtest;
 using dvr::PacketKind;
@@ -70,13 +69,19 @@ std::vector<Decoded> DecodeWithFfmpeg(const std::vector<std::vector<Packet>>& so
     EXPECT_EQ(run.status, 0) << run.output;
 
     std::vector<Decoded> decoded(sources.size());
-    // "Stream #0:0: Video: mpeg2video (Main), yuv420p(tv, progressive), 720x480 [SAR ...]", one per input.
-    const std::regex sizePattern(R"(Video: mpeg2video[^\n]*, (\d+)x(\d+))");
+    // One line per input: "Stream #0:0: Video: mpeg2video (Main), yuv420p(tv, progressive), 720x480 [SAR ...]".
     std::size_t input = 0;
-    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), sizePattern);
-         it != std::sregex_iterator() && input < decoded.size(); ++it, ++input) {
-        decoded[input].width = std::stoi((*it)[1]);
-        decoded[input].height = std::stoi((*it)[2]);
+    for (std::size_t at = run.output.find("Video: mpeg2video"); at != std::string::npos && input < decoded.size();
+         at = run.output.find("Video: mpeg2video", at + 1), ++input) {
+        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        for (std::size_t comma = line.find(", "); comma != std::string::npos; comma = line.find(", ", comma + 1)) {
+            char x = 0;
+            if (std::sscanf(line.c_str() + comma + 2, "%d%c%d", &decoded[input].width, &x, &decoded[input].height) == 3 &&
+                x == 'x') {
+                break;
+            }
+            decoded[input].width = decoded[input].height = 0;
+        }
     }
     const std::size_t pictureBytes = 3 * (quarters ? 4 : 1);
     for (std::size_t i = 0; i < sources.size(); ++i) {
