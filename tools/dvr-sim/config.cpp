@@ -23,12 +23,6 @@ std::uint8_t EventSchedule::BitsAt(const std::vector<EventInterval>& list, doubl
     return bits;
 }
 
-bool Faults::AnyStreamFault() const {
-    return loginHttpStatus || loginStatus || wrongModelLength || cutAfterBytes || silentAfterBytes ||
-           garbageBytes > 0 || badEndMarkerEvery > 0 || hugeLengthEvery > 0 || tinyWriteBytes > 0 ||
-           switchLayoutAfterFrames > 0 || switchFormatAfterFrames > 0;
-}
-
 namespace {
 
 template <typename T>

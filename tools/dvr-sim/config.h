@@ -59,8 +59,6 @@ struct Faults {
     bool hangCommands = false;                  // MODE 5: read and act, never answer
     bool hangSearch = false;                    // MODE 4: read, never answer
     std::uint32_t loginCount = 0;               // stream faults hit only the first n logins; 0 = all
-
-    bool AnyStreamFault() const;
 };
 
 struct Account {
