@@ -92,9 +92,9 @@ CivilTime LocalNow() {
 std::optional<CivilTime> ParseCivilTime(std::string_view text) {
     CivilTime t;
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-        text[16] != ':' || !Digits(text, 0, 4, t.year) || !Digits(text, 5, 2, t.month) ||
-        !Digits(text, 8, 2, t.day) || !Digits(text, 11, 2, t.hour) || !Digits(text, 14, 2, t.minute) ||
-        !Digits(text, 17, 2, t.second) || t.year < 1900 || t.year > 2155) {
+        text[16] != ':' || !Digits(text, 0, 4, t.year) || !Digits(text, 5, 2, t.month) || !Digits(text, 8, 2, t.day) ||
+        !Digits(text, 11, 2, t.hour) || !Digits(text, 14, 2, t.minute) || !Digits(text, 17, 2, t.second) ||
+        t.year < 1900 || t.year > 2155) {
         return std::nullopt;
     }
     return Checked(t);

@@ -59,10 +59,13 @@ bool ParseInterval(const std::string& text, EventInterval& out) {
         return false;
     }
     EventInterval interval;
-    return ParseInteger(text.substr(0, at), 0, 3, interval.channel) &&
-           ParseNumber(text.substr(at + 1, dash - at - 1), 0, 1e9, interval.from) &&
-           ParseNumber(text.substr(dash + 1), 0, 1e9, interval.to) && interval.from < interval.to &&
-           (out = interval, true);
+    if (!ParseInteger(text.substr(0, at), 0, 3, interval.channel) ||
+        !ParseNumber(text.substr(at + 1, dash - at - 1), 0, 1e9, interval.from) ||
+        !ParseNumber(text.substr(dash + 1), 0, 1e9, interval.to) || interval.from >= interval.to) {
+        return false;
+    }
+    out = interval;
+    return true;
 }
 
 std::vector<std::string> SplitCommas(const std::string& text) {
@@ -130,6 +133,16 @@ Setter Choice(E Config::*field, std::map<std::string, E> names) {
     };
 }
 
+Setter Path(std::filesystem::path Config::*field) {
+    return [=](Config& c, const std::string& v) {
+        if (v.empty()) {
+            return false;
+        }
+        c.*field = v;
+        return true;
+    };
+}
+
 Setter Flag(bool Faults::*field) {
     return [=](Config& c, const std::string&) {
         c.faults.*field = true;
@@ -140,11 +153,13 @@ Setter Flag(bool Faults::*field) {
 const std::map<std::string, Option>& Options() {
     static const std::map<std::string, Option> options = {
         {"--port", {true, Integer<std::uint16_t>(&Config::port, 0, 65535)}},
-        {"--content", {true, [](Config& c, const std::string& v) { return !v.empty() && (c.contentDirectory = v, true); }}},
+        {"--content", {true, Path(&Config::contentDirectory)}},
         {"--layout", {true, Choice<Layout>(&Config::layout, {{"single", Layout::Single}, {"quad", Layout::Quad}})}},
         {"--standard",
-         {true, Choice<VideoStandard>(&Config::standard, {{"ntsc", VideoStandard::Ntsc}, {"pal", VideoStandard::Pal}})}},
-        {"--size", {true, Choice<PictureSize>(&Config::size, {{"full", PictureSize::Full}, {"cif", PictureSize::Cif}})}},
+         {true, Choice<VideoStandard>(&Config::standard,
+                                      {{"ntsc", VideoStandard::Ntsc}, {"pal", VideoStandard::Pal}})}},
+        {"--size",
+         {true, Choice<PictureSize>(&Config::size, {{"full", PictureSize::Full}, {"cif", PictureSize::Cif}})}},
         {"--time-scale",
          {true, [](Config& c, const std::string& v) { return ParseNumber(v, 0, 1000, c.timeScale); }}},
         {"--clock",
@@ -214,8 +229,13 @@ const std::map<std::string, Option>& Options() {
               c.searchReply = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
               return !in.bad();
           }}},
-        {"--command-log", {true, [](Config& c, const std::string& v) { return !v.empty() && (c.commandLog = v, true); }}},
-        {"--verbose", {false, [](Config& c, const std::string&) { return c.verbose = true; }}},
+        {"--command-log", {true, Path(&Config::commandLog)}},
+        {"--verbose",
+         {false,
+          [](Config& c, const std::string&) {
+              c.verbose = true;
+              return true;
+          }}},
         // Faults.
         {"--login-http-status", {true, OptionalFault<int>(&Faults::loginHttpStatus, 100, 999)}},
         {"--login-status", {true, OptionalFault<std::uint8_t>(&Faults::loginStatus, 0, 255)}},

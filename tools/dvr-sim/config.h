@@ -17,9 +17,9 @@
 
 namespace dvrsim {
 
-enum class Layout { Single, Quad };        // each camera its own frames, or one four-quarter picture
+enum class Layout { Single, Quad };  // each camera its own frames, or one four-quarter picture
 enum class VideoStandard { Ntsc, Pal };
-enum class PictureSize { Full, Cif };      // 720 wide, or 352 wide
+enum class PictureSize { Full, Cif };  // 720 wide, or 352 wide
 enum class SoundKind { Speech, Tone, Silence };
 
 // A channel's event bit is on for simulated seconds [from, to) of a stream.
@@ -44,21 +44,21 @@ struct EventSchedule {
 // Faults of the stream logins (MODE 0 and 2). A running stream keeps the faults it started
 // with; a change applies to the logins that follow.
 struct Faults {
-    std::optional<int> loginHttpStatus;         // answer with this HTTP status instead of 200
-    std::optional<std::uint8_t> loginStatus;    // answer with this status packet and close
+    std::optional<int> loginHttpStatus;             // answer with this HTTP status instead of 200
+    std::optional<std::uint8_t> loginStatus;        // answer with this status packet and close
     std::optional<std::uint32_t> wrongModelLength;  // an information packet of this length, not 34
     std::optional<std::uint64_t> cutAfterBytes;     // close after this many bytes of the stream
     std::optional<std::uint64_t> silentAfterBytes;  // stop sending after this many, stay connected
-    std::size_t garbageBytes = 0;               // junk between every two packets
-    std::uint32_t badEndMarkerEvery = 0;        // every n-th media packet ends with a wrong marker
-    std::uint32_t hugeLengthEvery = 0;          // every n-th media packet declares a huge length
-    std::size_t tinyWriteBytes = 0;             // write the stream in pieces of at most this size
-    std::chrono::microseconds tinyWriteGap{0};  // real pause between two such pieces
-    std::uint64_t switchLayoutAfterFrames = 0;  // quad <-> single after this many video frames
-    std::uint64_t switchFormatAfterFrames = 0;  // full <-> CIF size after this many video frames
-    bool hangCommands = false;                  // MODE 5: read and act, never answer
-    bool hangSearch = false;                    // MODE 4: read, never answer
-    std::uint32_t loginCount = 0;               // stream faults hit only the first n logins; 0 = all
+    std::size_t garbageBytes = 0;                   // junk between every two packets
+    std::uint32_t badEndMarkerEvery = 0;            // every n-th media packet ends with a wrong marker
+    std::uint32_t hugeLengthEvery = 0;              // every n-th media packet declares a huge length
+    std::size_t tinyWriteBytes = 0;                 // write the stream in pieces of at most this size
+    std::chrono::microseconds tinyWriteGap{0};      // real pause between two such pieces
+    std::uint64_t switchLayoutAfterFrames = 0;      // quad <-> single after this many video frames
+    std::uint64_t switchFormatAfterFrames = 0;      // full <-> CIF size after this many video frames
+    bool hangCommands = false;                      // MODE 5: read and act, never answer
+    bool hangSearch = false;                        // MODE 4: read, never answer
+    std::uint32_t loginCount = 0;                   // stream faults hit only the first n logins; 0 = all
 };
 
 struct Account {
@@ -67,7 +67,7 @@ struct Account {
 };
 
 struct Config {
-    std::uint16_t port = 0;  // 0: the system picks a free one
+    std::uint16_t port = 0;                  // 0: the system picks a free one
     std::filesystem::path contentDirectory;  // empty: the one made by the build
     Layout layout = Layout::Single;
     VideoStandard standard = VideoStandard::Ntsc;
@@ -85,7 +85,7 @@ struct Config {
     std::uint8_t audioChannel = 0;  // 0-3, or 255
     bool recording = false;         // the DVR's own recording at start (record mark, OP 11)
     EventSchedule events;
-    double playbackSeconds = 20;    // simulated length of every stored recording
+    double playbackSeconds = 20;             // simulated length of every stored recording
     std::optional<std::string> searchReply;  // served as it is to every search instead of a list
     std::filesystem::path commandLog;        // MODE 5 bodies, one a line; empty: none
     bool verbose = false;

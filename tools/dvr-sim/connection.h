@@ -18,9 +18,9 @@ struct StreamControl {
 
     bool channelOn[4] = {true, true, true, true};
     Transport transport = Transport::Play;
-    int steps = 0;            // single steps asked for while paused: + next, - previous
+    int steps = 0;              // single steps asked for while paused: + next, - previous
     bool stopPlayback = false;  // OP 8 stop: the played file ends now
-    bool ended = false;       // the stream has ended (read by the audio of a playback)
+    bool ended = false;         // the stream has ended (read by the audio of a playback)
     std::uint64_t changes = 0;  // counts every change, so a waiting thread sees one
 };
 

@@ -98,9 +98,8 @@ std::shared_ptr<const VideoClip> ContentLibrary::Clip(int camera, const PictureF
         return nullptr;
     }
     if (clip->width != format.width || clip->height != format.height) {
-        error = path.string() + ": pictures of " + std::to_string(clip->width) + " x " +
-                std::to_string(clip->height) + ", not " + std::to_string(format.width) + " x " +
-                std::to_string(format.height);
+        error = path.string() + ": pictures of " + std::to_string(clip->width) + " x " + std::to_string(clip->height) +
+                ", not " + std::to_string(format.width) + " x " + std::to_string(format.height);
         return nullptr;
     }
     auto shared = std::make_shared<const VideoClip>(std::move(*clip));

@@ -70,7 +70,8 @@ bool PacketWriter::Write(std::span<const std::uint8_t> bytes) {
     }
     std::size_t allowed = bytes.size();
     if (limit) {
-        allowed = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), *limit - std::min(*limit, streamBytes_)));
+        allowed =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), *limit - std::min(*limit, streamBytes_)));
     }
 
     const std::size_t piece = faults_.tinyWriteBytes > 0 ? faults_.tinyWriteBytes : allowed;

@@ -495,8 +495,7 @@ void Simulator::Impl::ServeAudio(const std::shared_ptr<Connection>& connection, 
     }
     setup.connectionId = static_cast<std::uint8_t>(*cid & 0xFF);
     const Registration registration(*this, audio, static_cast<int>(*cid), connection);
-    const std::shared_ptr<Connection> played =
-        playback ? Find(streams, *cid - dvr::kAudioConnectionIdOffset) : nullptr;
+    const std::shared_ptr<Connection> played = playback ? Find(streams, *cid - dvr::kAudioConnectionIdOffset) : nullptr;
     Verbose("CID " + std::to_string(*cid) + ": audio");
     RunAudio(*connection, setup, played, played != nullptr);
 }

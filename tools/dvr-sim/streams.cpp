@@ -12,8 +12,7 @@ namespace dvrsim {
 namespace {
 
 constexpr std::uint8_t kMediaPacketType = 2;  // the reader does not look at it
-constexpr double kAudioFrameSeconds =
-    static_cast<double>(dvr::kAudioSamplesPerFrame) / 8000.0;  // 256 ms
+constexpr double kAudioFrameSeconds = static_cast<double>(dvr::kAudioSamplesPerFrame) / 8000.0;  // 256 ms
 constexpr std::uint8_t kRecordMarkFlag = 0x20;
 constexpr std::uint8_t kMotionFlag = 0x08;
 constexpr std::uint8_t kSensorFlag = 0x10;
@@ -194,8 +193,8 @@ void RunLiveStream(Connection& connection, const StreamSetup& setup) {
     FrameContext context{&setup.config->events, setup.clockStart, false};
     std::vector<std::uint8_t> payload;
     std::array<bool, 4> awaitingKey{};
-    double origin = 0;        // stream time at which the current layout and format began
-    std::int64_t slot = 0;    // frame slots since then
+    double origin = 0;         // stream time at which the current layout and format began
+    std::int64_t slot = 0;     // frame slots since then
     std::uint64_t frames = 0;  // video frame slots of the whole stream
     bool layoutSwitched = false;
     bool formatSwitched = false;
@@ -208,8 +207,10 @@ void RunLiveStream(Connection& connection, const StreamSetup& setup) {
         // The switches of the faults take effect between two frames; every clip starts
         // with a key frame, so the new pictures can be decoded from their first frame on.
         const Faults& f = setup.faults;
-        const bool switchLayout = f.switchLayoutAfterFrames > 0 && !layoutSwitched && frames == f.switchLayoutAfterFrames;
-        const bool switchFormat = f.switchFormatAfterFrames > 0 && !formatSwitched && frames == f.switchFormatAfterFrames;
+        const bool switchLayout =
+            f.switchLayoutAfterFrames > 0 && !layoutSwitched && frames == f.switchLayoutAfterFrames;
+        const bool switchFormat =
+            f.switchFormatAfterFrames > 0 && !formatSwitched && frames == f.switchFormatAfterFrames;
         if (switchLayout || switchFormat) {
             if (switchLayout) {
                 set.layout = quad ? Layout::Single : Layout::Quad;
@@ -240,8 +241,18 @@ void RunLiveStream(Connection& connection, const StreamSetup& setup) {
         if (!quad) {
             // A channel turned off sends nothing; turned on again it resumes at a key frame.
             const auto c = static_cast<std::size_t>(camera);
-            if (!connection.Control().channelOn[c]) {
-                awaitingKey[c] = true;
+            const StreamControl control = connection.Control();
+            for (std::size_t other = 0; other < 4; ++other) {
+                awaitingKey[other] = awaitingKey[other] || !control.channelOn[other];
+            }
+            if (!control.channelOn[c]) {
+                const bool allOff = std::none_of(std::begin(control.channelOn), std::end(control.channelOn),
+                                                 [](bool on) { return on; });
+                // With every camera off an unpaced stream would only spin: wait for a command.
+                if (allOff && setup.config->timeScale <= 0 &&
+                    !connection.WaitUntil(Clock::now() + kLongWait, control.changes)) {
+                    return;
+                }
                 continue;
             }
             if (awaitingKey[c] && picture.kind != 0) {

@@ -21,11 +21,11 @@ inline constexpr const char* kStreamResponseHead =
 
 struct StreamSetup {
     const Config* config = nullptr;
-    Faults faults;               // the faults this stream shows (none when it is spared)
+    Faults faults;  // the faults this stream shows (none when it is spared)
     ContentLibrary* content = nullptr;
     const std::atomic<bool>* recording = nullptr;  // the DVR's own recording: the record mark
     std::uint8_t connectionId = 0;
-    CivilTime clockStart;        // the DVR's clock when the stream starts
+    CivilTime clockStart;                         // the DVR's clock when the stream starts
     std::function<void(const std::string&)> log;  // problems worth a line on stderr
 };
 

@@ -92,8 +92,8 @@ std::optional<VideoClip> CutVideoClip(std::span<const std::uint8_t> s, std::stri
         }
         picture.data.insert(picture.data.end(), s.begin() + static_cast<std::ptrdiff_t>(*pictureStart),
                             s.begin() + static_cast<std::ptrdiff_t>(end));
-        const std::size_t padded = (picture.data.size() + dvr::kFrameDataUnit - 1) / dvr::kFrameDataUnit *
-                                   dvr::kFrameDataUnit;
+        const std::size_t padded =
+            (picture.data.size() + dvr::kFrameDataUnit - 1) / dvr::kFrameDataUnit * dvr::kFrameDataUnit;
         if (padded > std::size_t{dvr::kFrameDataUnit} * 65535) {
             error = "a picture is larger than a frame can carry";
             return false;

@@ -86,10 +86,12 @@ TEST(CommandTest, ChannelSwitchDropsAChannelAndResumesItAtAKeyFrame) {
     ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::ChannelSwitch, cid, 1, 0)), 200);
     // Frames already on their way may still hold channel 2; then it stays away.
     std::size_t withoutChannel = 0;
-    stream.Until([&](const Packet& p) {
-        withoutChannel = p.Frame().channel == 1 ? 0 : withoutChannel + 1;
-        return withoutChannel == 60;
-    }, 2000);
+    stream.Until(
+        [&](const Packet& p) {
+            withoutChannel = p.Frame().channel == 1 ? 0 : withoutChannel + 1;
+            return withoutChannel == 60;
+        },
+        2000);
     ASSERT_EQ(withoutChannel, 60u);
 
     ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::ChannelSwitch, cid, 1, 1)), 200);
@@ -97,6 +99,33 @@ TEST(CommandTest, ChannelSwitchDropsAChannelAndResumesItAtAKeyFrame) {
     ASSERT_FALSE(resumed.empty());
     EXPECT_EQ(resumed.back().Frame().channel, 1);
     EXPECT_TRUE(resumed.back().Frame().IsKeyFrame());
+}
+
+TEST(CommandTest, WithEveryChannelOffTheStreamWaitsForOneToComeBack) {
+    auto sim = StartSimulator(TestConfig());  // unpaced
+    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
+    ASSERT_EQ(connection.ReadHead(), 200);
+    StreamReader stream(connection);
+    const std::uint8_t cid = stream.Next(2).back().header.connectionId;
+    for (std::uint8_t channel = 0; channel < 4; ++channel) {
+        ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::ChannelSwitch, cid, channel, 0)), 200);
+    }
+    for (;;) {
+        stream.Next(stream.Queued());
+        if (connection.StaysQuiet()) {
+            break;
+        }
+        stream.Next(1);
+    }
+    ASSERT_FALSE(stream.Ended());
+
+    ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::ChannelSwitch, cid, 2, 1)), 200);
+    const auto resumed = stream.Next(12);
+    ASSERT_EQ(resumed.size(), 12u);
+    EXPECT_TRUE(resumed.front().Frame().IsKeyFrame());
+    for (const Packet& p : resumed) {
+        EXPECT_EQ(p.Frame().channel, 2);
+    }
 }
 
 TEST(CommandTest, ToggleRecordingSetsTheRecordMark) {
@@ -145,14 +174,16 @@ TEST(CommandTest, PlaybackControlPausesStepsReversesAndStops) {
     config.playbackSeconds = 600;
     auto sim = StartSimulator(config);
     const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 9, 0, 0}, 0});
-    TestConnection connection = TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
+    TestConnection connection =
+        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
     ASSERT_EQ(connection.ReadHead(), 200);
     StreamReader stream(connection);
     const auto first = stream.Next(25);
     ASSERT_EQ(first.size(), 25u);
     const std::uint8_t cid = first.back().header.connectionId;
     auto control = [&](dvr::PlaybackAction action) {
-        return PostAndStatus(sim->Port(), Command(dvr::CommandOp::PlaybackControl, cid, 0, static_cast<std::uint8_t>(action)));
+        return PostAndStatus(sim->Port(),
+                             Command(dvr::CommandOp::PlaybackControl, cid, 0, static_cast<std::uint8_t>(action)));
     };
     // Drains what is on its way, then watches the connection stay open and quiet.
     auto drainThenQuiet = [&] {
@@ -200,14 +231,16 @@ TEST(CommandTest, TheAudioOfAPlaybackEndsWithIt) {
     config.playbackSeconds = 600;
     auto sim = StartSimulator(config);
     const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 9, 0, 0}, 255});
-    TestConnection playback = TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
+    TestConnection playback =
+        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
     ASSERT_EQ(playback.ReadHead(), 200);
     StreamReader pictures(playback);
     const auto first = pictures.Next(2);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_TRUE(first[1].Frame().IsQuad());
     const std::uint8_t cid = first[1].header.connectionId;
-    TestConnection sound = TestConnection::Post(sim->Port(), "MODE=3&ID=a&PW=b&VER=1000&CH=255&CID=" + std::to_string(cid + 100));
+    TestConnection sound =
+        TestConnection::Post(sim->Port(), "MODE=3&ID=a&PW=b&VER=1000&CH=255&CID=" + std::to_string(cid + 100));
     ASSERT_EQ(sound.ReadHead(), 200);
     StreamReader audio(sound);
     ASSERT_EQ(audio.Next(2).size(), 2u);

@@ -40,12 +40,13 @@ TEST(CommandLineTest, EveryFaultSwitchHasAnOption) {
 }
 
 TEST(CommandLineTest, ReadsTheDvrsShape) {
-    const CommandLine line =
-        Parse({"--port", "8080", "--layout", "quad", "--standard", "pal", "--size", "cif", "--time-scale", "0.01",
-               "--clock", "2006-11-20 09:30:00", "--titles", "Door,,Entrance,Yard", "--account", "admin:pw:with:colons",
-               "--account", "user:", "--first-cid", "7", "--sound", "silence", "--audio-channel", "255",
-               "--recording", "on", "--motion", "1@2-4.5", "--sensor", "2@0-1", "--video-loss", "3@10-20",
-               "--event-cycle", "30", "--playback-seconds", "2.5", "--command-log", "/tmp/x.log", "--verbose"});
+    const CommandLine line = Parse({"--port", "8080", "--layout", "quad", "--standard", "pal", "--size", "cif",
+                                    "--time-scale", "0.01", "--clock", "2006-11-20 09:30:00",
+                                    "--titles", "Door,,Entrance,Yard", "--account", "admin:pw:with:colons",
+                                    "--account", "user:", "--first-cid", "7", "--sound", "silence",
+                                    "--audio-channel", "255", "--recording", "on", "--motion", "1@2-4.5",
+                                    "--sensor", "2@0-1", "--video-loss", "3@10-20", "--event-cycle", "30",
+                                    "--playback-seconds", "2.5", "--command-log", "/tmp/x.log", "--verbose"});
     ASSERT_EQ(line.error, "");
     const Config& c = line.config;
     EXPECT_EQ(c.port, 8080);

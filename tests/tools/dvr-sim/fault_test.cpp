@@ -264,7 +264,8 @@ TEST(FaultTest, HangingCommandsAndSearchesAreReadButNeverAnswered) {
     faults.hangCommands = true;
     faults.hangSearch = true;
     auto sim = StartSimulator(WithFaults(faults));
-    TestConnection command = TestConnection::Post(sim->Port(), dvr::CommandBody(dvr::CommandOp::ToggleRecording, 1).text);
+    TestConnection command =
+        TestConnection::Post(sim->Port(), dvr::CommandBody(dvr::CommandOp::ToggleRecording, 1).text);
     dvr::SearchRequest request;
     request.start = {2006, 11, 20, 9, 0, 0};
     request.end = {2006, 11, 20, 10, 0, 0};

@@ -29,8 +29,8 @@ TEST(HttpRequestTest, ReadsAWholeRequestAndNeedsMoreUntilItsBodyIsThere) {
 }
 
 TEST(HttpRequestTest, AnHttp11ClientThatExpectsContinueIsToldItsHeadersArrived) {
-    const HttpParse parse = ParseHttpRequest(
-        "POST /cgi-bin/webapp.cgi? HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 6\r\n\r\n");
+    const HttpParse parse =
+        ParseHttpRequest("POST /cgi-bin/webapp.cgi? HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 6\r\n\r\n");
     EXPECT_EQ(parse.state, State::NeedMore);
     EXPECT_TRUE(parse.headersDone);
     EXPECT_TRUE(parse.expectContinue);
@@ -74,8 +74,8 @@ TEST(HttpRequestTest, FormFieldsKeepOrderAndValuesAsTheyAre) {
     ASSERT_EQ(fields.Items().size(), 8u);
     EXPECT_EQ(fields.Items()[3], (std::pair<std::string, std::string>{"EMPTY", ""}));
     EXPECT_EQ(fields.Items()[4], (std::pair<std::string, std::string>{"FLAG", ""}));
-    EXPECT_EQ(fields.Get("REQ"), "a%20b");  // no percent-decoding
-    EXPECT_EQ(fields.Number("MODE", 0, 5), 5);  // the first of two
+    EXPECT_EQ(fields.Get("REQ"), "a%20b");               // no percent-decoding
+    EXPECT_EQ(fields.Number("MODE", 0, 5), 5);           // the first of two
     EXPECT_EQ(fields.Number("CH", 0, 3), std::nullopt);  // 12: out of range
     EXPECT_EQ(fields.Number("CH", 0, 99), 12);
     EXPECT_EQ(fields.Number("CID", 0, 255), 7);

@@ -47,14 +47,14 @@ TEST(RecordingsTest, PathsHaveTheFixedLayoutAndReadBack) {
 TEST(RecordingsTest, PathsOfAnotherLayoutAreNotRecordings) {
     for (const char* path : {
              "",
-             "/hdda/rec/06/1120/20061120093000_002.xv",    // 39 characters
-             "/hdda/rec/06/1120/20061120093000_002.avi",   // another extension
-             "/hdda/rec/06/1120/20061320093000_002.xvr",   // month 13
-             "/hdda/rec/06/1120/20061131093000_002.xvr",   // 31 November
-             "/hdda/rec/06/1120/2006112009300x_002.xvr",   // a letter in the time
-             "/hdda/rec/06/1120/20061120093000_004.xvr",   // channel 4
-             "/hdda/rec/06/1120/20061120093000_-01.xvr",   // a sign
-             "/hdda/rec/06/1120x20061120093000_002.xvr",   // no closing "/" of the directory
+             "/hdda/rec/06/1120/20061120093000_002.xv",   // 39 characters
+             "/hdda/rec/06/1120/20061120093000_002.avi",  // another extension
+             "/hdda/rec/06/1120/20061320093000_002.xvr",  // month 13
+             "/hdda/rec/06/1120/20061131093000_002.xvr",  // 31 November
+             "/hdda/rec/06/1120/2006112009300x_002.xvr",  // a letter in the time
+             "/hdda/rec/06/1120/20061120093000_004.xvr",  // channel 4
+             "/hdda/rec/06/1120/20061120093000_-01.xvr",  // a sign
+             "/hdda/rec/06/1120x20061120093000_002.xvr",  // no closing "/" of the directory
              "../../../../etc/passwd/20061120093000_002.xvr",
          }) {
         EXPECT_FALSE(ParseRecordingPath(path)) << path;
@@ -101,8 +101,8 @@ TEST(RecordingsTest, SearchReplyEdges) {
 
 TEST(RecordingsTest, SearchQueryNeedsEveryFieldInRange) {
     std::string error;
-    const auto ok = ParseSearchQuery(FormFields("MODE=4&STARTTIME=061120093000&ENDTIME=061121093000&CH=1&EVENT=2"),
-                                     error);
+    const auto ok =
+        ParseSearchQuery(FormFields("MODE=4&STARTTIME=061120093000&ENDTIME=061121093000&CH=1&EVENT=2"), error);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(ok->start, (CivilTime{2006, 11, 20, 9, 30, 0}));
     EXPECT_EQ(ok->end, (CivilTime{2006, 11, 21, 9, 30, 0}));

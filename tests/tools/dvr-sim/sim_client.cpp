@@ -40,9 +40,10 @@ void SendAll(int fd, std::string_view bytes) {
 }  // namespace
 
 TestConnection TestConnection::Post(std::uint16_t port, std::string_view body) {
-    std::string request = "POST /cgi-bin/webapp.cgi? HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                          "Content-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n";
+    std::string request =
+        "POST /cgi-bin/webapp.cgi? HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n";
     request += body;
     return Raw(port, request);
 }
@@ -62,8 +63,7 @@ TestConnection::~TestConnection() {
     }
 }
 
-std::optional<std::vector<std::uint8_t>> TestConnection::ReadSome(std::chrono::milliseconds timeout,
-                                                                  std::size_t max) {
+std::optional<std::vector<std::uint8_t>> TestConnection::ReadSome(std::chrono::milliseconds timeout, std::size_t max) {
     if (!pending_.empty()) {
         return std::exchange(pending_, {});
     }
@@ -153,7 +153,8 @@ std::vector<Packet> StreamReader::Next(std::size_t count) {
         reader_.Feed(*bytes);
     }
     const std::size_t n = std::min(count, queue_.size());
-    std::vector<Packet> out(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
+    std::vector<Packet> out(std::make_move_iterator(queue_.begin()),
+                            std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     return out;
 }

@@ -63,7 +63,8 @@ std::vector<Decoded> DecodeWithFfmpeg(const std::vector<std::vector<Packet>>& so
         inputs += " -i '" + file.string() + "'";
         // Colours are averaged in RGB: averaging the 4:2:0 picture would mix the quarters' chroma.
         outputs += " -map " + std::to_string(i) + ":v -vf format=rgb24,scale=" + cells + ":" + cells +
-                   ":flags=area -f rawvideo -pix_fmt rgb24 -y '" + (dir / ("averages" + std::to_string(i))).string() + "'";
+                   ":flags=area -f rawvideo -pix_fmt rgb24 -y '" + (dir / ("averages" + std::to_string(i))).string() +
+                   "'";
     }
     const auto run = Run("ffmpeg -hide_banner -nostats -nostdin -v info -xerror" + inputs + outputs + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
@@ -74,13 +75,13 @@ std::vector<Decoded> DecodeWithFfmpeg(const std::vector<std::vector<Packet>>& so
     for (std::size_t at = run.output.find("Video: mpeg2video"); at != std::string::npos && input < decoded.size();
          at = run.output.find("Video: mpeg2video", at + 1), ++input) {
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        Decoded& d = decoded[input];
         for (std::size_t comma = line.find(", "); comma != std::string::npos; comma = line.find(", ", comma + 1)) {
             char x = 0;
-            if (std::sscanf(line.c_str() + comma + 2, "%d%c%d", &decoded[input].width, &x, &decoded[input].height) == 3 &&
-                x == 'x') {
+            if (std::sscanf(line.c_str() + comma + 2, "%d%c%d", &d.width, &x, &d.height) == 3 && x == 'x') {
                 break;
             }
-            decoded[input].width = decoded[input].height = 0;
+            d.width = d.height = 0;
         }
     }
     const std::size_t pictureBytes = 3 * (quarters ? 4 : 1);
@@ -89,7 +90,8 @@ std::vector<Decoded> DecodeWithFfmpeg(const std::vector<std::vector<Packet>>& so
         std::error_code error;
         decoded[i].pictures = static_cast<int>(std::filesystem::file_size(raw, error) / pictureBytes);
         std::ifstream in(raw, std::ios::binary);
-        for (unsigned char px[3]; decoded[i].averages.size() < pictureBytes / 3 && in.read(reinterpret_cast<char*>(px), 3);) {
+        for (unsigned char px[3];
+             decoded[i].averages.size() < pictureBytes / 3 && in.read(reinterpret_cast<char*>(px), 3);) {
             decoded[i].averages.push_back({px[0], px[1], px[2]});
         }
     }
@@ -267,7 +269,8 @@ TEST(AudioStreamTest, SpokenSoundIsTheBuildsSpeechInWholeFrames) {
     ASSERT_GE(speech.size(), 5 * dvr::kAudioSamplesPerFrame);
     for (std::size_t i = 1; i < packets.size(); ++i) {
         const auto samples = packets[i].FrameData();
-        const auto expected = std::span(speech).subspan((i - 1) * dvr::kAudioSamplesPerFrame, dvr::kAudioSamplesPerFrame);
+        const auto expected =
+            std::span(speech).subspan((i - 1) * dvr::kAudioSamplesPerFrame, dvr::kAudioSamplesPerFrame);
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), expected.begin())) << i;
     }
 }
@@ -277,7 +280,8 @@ TEST(PlaybackTest, PlaysTheStoredRecordingThenEndsWithStatus10) {
     config.playbackSeconds = 1.5;
     auto sim = StartSimulator(config);
     const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 8, 45, 0}, 2});
-    TestConnection connection = TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=admin&PW=1&VER=1000&CH=255");
+    TestConnection connection =
+        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=admin&PW=1&VER=1000&CH=255");
     ASSERT_EQ(connection.ReadHead(), 200);
     StreamReader stream(connection);
     const auto packets = stream.Next(100);

@@ -100,9 +100,9 @@ bool StartsWith(const Bytes& data, const Bytes& prefix) {
 }
 
 TEST(VideoClipTest, CutsAtPicturesAndPutsTheSequenceHeaderBeforeEveryIPicture) {
-    const Bytes header = Cat({SequenceHeader(720, 480, 5), SequenceExtension(0, 2)});  // 30 x 1/3 = 10 per second
+    const Bytes header = Cat({SequenceHeader(720, 480, 5), SequenceExtension(0, 2)});        // 30 x 1/3 = 10 per second
     const Bytes stream = Cat({header, Group(), Picture(1, 1), Picture(2, 2), Picture(3, 3),  //
-                              Group(), Picture(1, 4), Picture(3, 5),                          //
+                              Group(), Picture(1, 4), Picture(3, 5),                         //
                               Code(0xB7)});
     std::string error;
     const auto clip = CutVideoClip(stream, error);
