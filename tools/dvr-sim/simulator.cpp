@@ -128,7 +128,7 @@ struct Simulator::Impl {
     void ServePlayback(const std::shared_ptr<Connection>& connection, const FormFields& fields);
     void ServeAudio(const std::shared_ptr<Connection>& connection, const FormFields& fields, bool playback);
     void ServeSearch(Connection& connection, const FormFields& fields);
-    void ServeCommand(Connection& connection, const FormFields& fields);
+    void ServeCommand(Connection& connection, const FormFields& fields, const std::string& body);
     std::shared_ptr<Connection> Find(const std::map<int, std::weak_ptr<Connection>>& table, long id);
     // Registers a running stream under its id for the commands, for as long as it runs.
     class Registration;
@@ -348,7 +348,11 @@ void Simulator::Impl::Serve(const std::shared_ptr<Connection>& connection) {
     }
     const FormFields fields(request->body);
     const auto mode = fields.Number("MODE", 0, 5);
-    Record(mode ? static_cast<int>(*mode) : -1, request->body);
+    // A command is recorded once it has taken effect, so that whoever waits for it finds
+    // its effect too; everything else as it arrives.
+    if (mode != static_cast<long>(Mode::Command)) {
+        Record(mode ? static_cast<int>(*mode) : -1, request->body);
+    }
     if (!mode) {
         Respond(*connection, 400, "MODE must be 0-5\n");
         return;
@@ -368,7 +372,7 @@ void Simulator::Impl::Serve(const std::shared_ptr<Connection>& connection) {
             ServeSearch(*connection, fields);
             break;
         case Mode::Command:
-            ServeCommand(*connection, fields);
+            ServeCommand(*connection, fields, request->body);
             break;
     }
 }
@@ -529,7 +533,7 @@ std::shared_ptr<Connection> Simulator::Impl::Find(const std::map<int, std::weak_
     return it == table.end() ? nullptr : it->second.lock();
 }
 
-void Simulator::Impl::ServeCommand(Connection& connection, const FormFields& fields) {
+void Simulator::Impl::ServeCommand(Connection& connection, const FormFields& fields, const std::string& body) {
     const auto op = fields.Number("OP", 0, 255);
     const auto cid = fields.Number("CID", 0, 65535).value_or(-1);
     std::string problem;
@@ -609,6 +613,7 @@ void Simulator::Impl::ServeCommand(Connection& connection, const FormFields& fie
             problem = op ? "unknown OP " + std::to_string(*op) : "OP must be 0-255";
             break;
     }
+    Record(static_cast<int>(Mode::Command), body);
     bool hang = false;
     {
         std::lock_guard lock(stateMutex);

@@ -37,10 +37,10 @@ public:
     // Every form body received, in order of arrival. Passwords are kept as they came: this
     // is the test's own memory; the command log on disk holds MODE 5 bodies only.
     std::vector<RecordedRequest> Requests() const;
-    // The MODE 5 bodies, in order of arrival.
+    // The MODE 5 bodies, in order of arrival; each is there once it has taken effect.
     std::vector<std::string> CommandBodies() const;
-    // Waits until at least `count` MODE 5 bodies have arrived; false when `timeout` passed
-    // first.
+    // Waits until at least `count` MODE 5 bodies have arrived and taken effect; false when
+    // `timeout` passed first.
     bool WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
     // The number of stream logins (MODE 0 and 2) so far, refused ones included.
     std::size_t StreamLogins() const;

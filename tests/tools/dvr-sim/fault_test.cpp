@@ -183,17 +183,28 @@ TEST(FaultTest, BadEndMarkersAndHugeLengthsCostOnlyTheirOwnPackets) {
 TEST(FaultTest, TinyWritesArriveAsTinyReadsAndStillFormTheSamePackets) {
     dvrsim::Faults faults;
     faults.tinyWriteBytes = 7;
-    faults.tinyWriteGap = std::chrono::milliseconds(1);
+    faults.tinyWriteGap = std::chrono::milliseconds(2);
     auto sim = StartSimulator(WithFaults(faults));
     TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
     ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
-    const auto info = stream.Next(1);
-    ASSERT_EQ(info.size(), 1u);
-    EXPECT_EQ(info[0].kind, PacketKind::DvrInfo);
-    const auto sizes = stream.ReadSizes();
-    EXPECT_GE(sizes.size(), 2u);
+    // The first read may find a backlog of pieces; after it the reads keep up with them.
+    std::vector<PacketKind> kinds;
+    dvr::StreamPacketReader reader([&](const dvr::StreamPacket& p) {
+        kinds.push_back(p.kind);
+        return dvr::ReaderAction::Continue;
+    });
+    std::vector<std::size_t> sizes;
+    for (std::size_t total = 0; total < 200;) {
+        const auto bytes = connection.ReadSome();
+        ASSERT_TRUE(bytes && !bytes->empty());
+        sizes.push_back(bytes->size());
+        total += bytes->size();
+        reader.Feed(*bytes);
+    }
     EXPECT_LE(*std::min_element(sizes.begin(), sizes.end()), 7u);
+    EXPECT_GT(sizes.size(), 5u);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds[0], PacketKind::DvrInfo);
 
     // Without the pause the pieces come as fast as they can: the packets are the same bytes
     // as those of a stream written whole.

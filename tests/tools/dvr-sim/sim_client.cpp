@@ -149,7 +149,6 @@ std::vector<Packet> StreamReader::Next(std::size_t count) {
             ended_ = true;
             break;
         }
-        readSizes_.push_back(bytes->size());
         reader_.Feed(*bytes);
     }
     const std::size_t n = std::min(count, queue_.size());

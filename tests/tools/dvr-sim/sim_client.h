@@ -87,14 +87,12 @@ public:
     std::size_t Queued() const { return queue_.size(); }
     bool Ended() const { return ended_; }
     const dvr::PacketReaderStats& Stats() const { return reader_.Stats(); }
-    std::vector<std::size_t> ReadSizes() const { return readSizes_; }
 
 private:
     TestConnection& connection_;
     dvr::StreamPacketReader reader_;
     std::vector<Packet> queue_;
     bool ended_ = false;
-    std::vector<std::size_t> readSizes_;
 };
 
 // A simulator in this process with what most tests want: no pacing, a fixed clock, the tone.
