@@ -14,8 +14,6 @@ using dvr::PacketKind;
 
 namespace {
 
-const char* kLiveLogin = "MODE=0&ID=admin&PW=1234&VER=1000&CH=255";
-
 std::string Command(dvr::CommandOp op, std::uint8_t cid, std::uint8_t channel = 0, std::uint8_t req = 0) {
     return dvr::CommandBody(op, cid, channel, req).text;
 }
@@ -76,9 +74,8 @@ TEST(CommandTest, ALogLineCannotBeSplitByTheBody) {
 
 TEST(CommandTest, ChannelSwitchDropsAChannelAndResumesItAtAKeyFrame) {
     auto sim = StartSimulator(PacedConfig());
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const auto first = stream.Next(9);
     ASSERT_EQ(first.size(), 9u);
     const std::uint8_t cid = first.back().header.connectionId;
@@ -103,16 +100,15 @@ TEST(CommandTest, ChannelSwitchDropsAChannelAndResumesItAtAKeyFrame) {
 
 TEST(CommandTest, WithEveryChannelOffTheStreamWaitsForOneToComeBack) {
     auto sim = StartSimulator(TestConfig());  // unpaced
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const std::uint8_t cid = stream.Next(2).back().header.connectionId;
     for (std::uint8_t channel = 0; channel < 4; ++channel) {
         ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::ChannelSwitch, cid, channel, 0)), 200);
     }
     for (;;) {
         stream.Next(stream.Queued());
-        if (connection.StaysQuiet()) {
+        if (stream.Connection().StaysQuiet()) {
             break;
         }
         stream.Next(1);
@@ -130,9 +126,8 @@ TEST(CommandTest, WithEveryChannelOffTheStreamWaitsForOneToComeBack) {
 
 TEST(CommandTest, ToggleRecordingSetsTheRecordMark) {
     auto sim = StartSimulator(PacedConfig());
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const auto first = stream.Next(5);
     ASSERT_EQ(first.size(), 5u);
     EXPECT_FALSE(first.back().Frame().RecordMark());
@@ -151,14 +146,11 @@ TEST(CommandTest, ToggleRecordingSetsTheRecordMark) {
 
 TEST(CommandTest, LogoutAndCloseAudioEndTheirConnections) {
     auto sim = StartSimulator(PacedConfig());
-    TestConnection live = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(live.ReadHead(), 200);
-    StreamReader stream(live);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const std::uint8_t cid = stream.Next(2).back().header.connectionId;
-    TestConnection sound =
-        TestConnection::Post(sim->Port(), "MODE=1&ID=admin&PW=1234&VER=1000&CH=255&CID=" + std::to_string(cid + 100));
-    ASSERT_EQ(sound.ReadHead(), 200);
-    StreamReader audio(sound);
+    StreamReader audio(sim->Port(), AudioLogin(false, cid));
+    ASSERT_EQ(audio.Status(), 200);
     ASSERT_EQ(audio.Next(1).size(), 1u);
 
     ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::Logout, cid)), 200);
@@ -173,11 +165,8 @@ TEST(CommandTest, PlaybackControlPausesStepsReversesAndStops) {
     auto config = PacedConfig();
     config.playbackSeconds = 600;
     auto sim = StartSimulator(config);
-    const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 9, 0, 0}, 0});
-    TestConnection connection =
-        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), PlaybackLogin({{2006, 11, 20, 9, 0, 0}, 0}));
+    ASSERT_EQ(stream.Status(), 200);
     const auto first = stream.Next(25);
     ASSERT_EQ(first.size(), 25u);
     const std::uint8_t cid = first.back().header.connectionId;
@@ -189,7 +178,7 @@ TEST(CommandTest, PlaybackControlPausesStepsReversesAndStops) {
     auto drainThenQuiet = [&] {
         for (;;) {
             stream.Next(stream.Queued());
-            if (connection.StaysQuiet()) {
+            if (stream.Connection().StaysQuiet()) {
                 return !stream.Ended();
             }
             stream.Next(1);
@@ -202,7 +191,7 @@ TEST(CommandTest, PlaybackControlPausesStepsReversesAndStops) {
     ASSERT_EQ(control(dvr::PlaybackAction::NextFrame), 200);
     ASSERT_EQ(stream.Next(1).size(), 1u);
     EXPECT_EQ(stream.Queued(), 0u) << "one step, one frame";
-    EXPECT_TRUE(connection.StaysQuiet()) << "one step, one frame";
+    EXPECT_TRUE(stream.Connection().StaysQuiet()) << "one step, one frame";
 
     ASSERT_EQ(control(dvr::PlaybackAction::Reverse), 200);
     const auto back = stream.Next(2);
@@ -230,19 +219,14 @@ TEST(CommandTest, TheAudioOfAPlaybackEndsWithIt) {
     auto config = PacedConfig();
     config.playbackSeconds = 600;
     auto sim = StartSimulator(config);
-    const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 9, 0, 0}, 255});
-    TestConnection playback =
-        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=a&PW=b&VER=1000&CH=255");
-    ASSERT_EQ(playback.ReadHead(), 200);
-    StreamReader pictures(playback);
+    StreamReader pictures(sim->Port(), PlaybackLogin({{2006, 11, 20, 9, 0, 0}, 255}));
+    ASSERT_EQ(pictures.Status(), 200);
     const auto first = pictures.Next(2);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_TRUE(first[1].Frame().IsQuad());
     const std::uint8_t cid = first[1].header.connectionId;
-    TestConnection sound =
-        TestConnection::Post(sim->Port(), "MODE=3&ID=a&PW=b&VER=1000&CH=255&CID=" + std::to_string(cid + 100));
-    ASSERT_EQ(sound.ReadHead(), 200);
-    StreamReader audio(sound);
+    StreamReader audio(sim->Port(), AudioLogin(true, cid));
+    ASSERT_EQ(audio.Status(), 200);
     ASSERT_EQ(audio.Next(2).size(), 2u);
 
     ASSERT_EQ(PostAndStatus(sim->Port(), Command(dvr::CommandOp::PlaybackControl, cid, 0,
@@ -300,9 +284,8 @@ TEST(LoginTest, AccountsAndVersionDecideTheFirstPacket) {
         {"MODE=1&ID=admin&PW=1234&VER=1000&CH=255", PacketKind::Status, 8},  // no CID
     };
     for (const Case& c : cases) {
-        TestConnection connection = TestConnection::Post(sim->Port(), c.body);
-        ASSERT_EQ(connection.ReadHead(), 200) << c.body;
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), c.body);
+        ASSERT_EQ(stream.Status(), 200) << c.body;
         const auto packets = stream.Next(1);
         ASSERT_EQ(packets.size(), 1u) << c.body;
         EXPECT_EQ(packets[0].kind, c.kind) << c.body;

@@ -11,8 +11,6 @@ using dvr::PacketKind;
 
 namespace {
 
-const char* kLiveLogin = "MODE=0&ID=admin&PW=1234&VER=1000&CH=255";
-
 dvrsim::Config WithFaults(const dvrsim::Faults& faults) {
     auto config = TestConfig();
     config.size = dvrsim::PictureSize::Cif;
@@ -46,9 +44,8 @@ TEST(FaultTest, RefusedLoginsAnswerTheirHttpStatusOrStatusPacket) {
         faults = {};
         faults.loginStatus = static_cast<std::uint8_t>(code);
         auto sim = StartSimulator(WithFaults(faults));
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        ASSERT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        ASSERT_EQ(stream.Status(), 200);
         const auto packets = stream.Next(2);
         ASSERT_EQ(packets.size(), 1u) << code;
         EXPECT_EQ(packets[0].kind, PacketKind::Status);
@@ -63,9 +60,8 @@ TEST(FaultTest, FaultsHitOnlyTheFirstLoginsWhenCounted) {
     faults.loginCount = 1;
     auto sim = StartSimulator(WithFaults(faults));
     auto firstPacket = [&] {
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        EXPECT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        EXPECT_EQ(stream.Status(), 200);
         return stream.Next(1).at(0).kind;
     };
     EXPECT_EQ(firstPacket(), PacketKind::Status);
@@ -81,9 +77,8 @@ TEST(FaultTest, WrongModelSendsAnInformationPacketOfAnotherLength) {
         dvrsim::Faults faults;
         faults.wrongModelLength = length;
         auto sim = StartSimulator(WithFaults(faults));
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        ASSERT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        ASSERT_EQ(stream.Status(), 200);
         const auto first = stream.Next(1);
         ASSERT_EQ(first.size(), 1u);
         EXPECT_EQ(first[0].kind, PacketKind::WrongDevice) << length;
@@ -128,9 +123,8 @@ TEST(FaultTest, GarbageBetweenPacketsIsSkippedAndEveryPacketStillArrives) {
     dvrsim::Faults faults;
     faults.garbageBytes = 37;
     auto sim = StartSimulator(WithFaults(faults));
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(41);
     ASSERT_EQ(packets.size(), 41u);
     EXPECT_EQ(packets[0].kind, PacketKind::DvrInfo);
@@ -156,9 +150,8 @@ TEST(FaultTest, BadEndMarkersAndHugeLengthsCostOnlyTheirOwnPackets) {
         faults.badEndMarkerEvery = c.badEvery;
         faults.hugeLengthEvery = c.hugeEvery;
         auto sim = StartSimulator(WithFaults(faults));
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        ASSERT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        ASSERT_EQ(stream.Status(), 200);
         const auto packets = stream.Next(61);
         ASSERT_EQ(packets.size(), 61u);
         // Media packet n (from 1) is broken when n is a multiple of `every`: the delivered
@@ -211,12 +204,10 @@ TEST(FaultTest, TinyWritesArriveAsTinyReadsAndStillFormTheSamePackets) {
     faults.tinyWriteGap = {};
     auto tiny = StartSimulator(WithFaults(faults));
     auto whole = StartSimulator(WithFaults({}));
-    TestConnection a = TestConnection::Post(tiny->Port(), kLiveLogin);
-    TestConnection b = TestConnection::Post(whole->Port(), kLiveLogin);
-    ASSERT_EQ(a.ReadHead(), 200);
-    ASSERT_EQ(b.ReadHead(), 200);
-    StreamReader sa(a);
-    StreamReader sb(b);
+    StreamReader sa(tiny->Port(), kLiveLogin);
+    StreamReader sb(whole->Port(), kLiveLogin);
+    ASSERT_EQ(sa.Status(), 200);
+    ASSERT_EQ(sb.Status(), 200);
     const auto pa = sa.Next(6);
     const auto pb = sb.Next(6);
     ASSERT_EQ(pa.size(), 6u);
@@ -233,9 +224,8 @@ TEST(FaultTest, LayoutSwitchesMidStreamAtAKeyFrame) {
         auto config = WithFaults(faults);
         config.layout = start;
         auto sim = StartSimulator(config);
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        ASSERT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        ASSERT_EQ(stream.Status(), 200);
         const auto packets = stream.Next(17);
         ASSERT_EQ(packets.size(), 17u);
         const bool quadFirst = start == dvrsim::Layout::Quad;
@@ -253,9 +243,8 @@ TEST(FaultTest, PictureFormatChangesMidStreamAtAKeyFrame) {
     dvrsim::Faults faults;
     faults.switchFormatAfterFrames = 8;
     auto sim = StartSimulator(WithFaults(faults));  // 352 x 240 first
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(13);
     ASSERT_EQ(packets.size(), 13u);
     for (std::size_t i = 1; i <= 12; ++i) {

@@ -42,9 +42,8 @@ TEST(MalformedRequestTest, EachGetsItsStatusAndTheSimulatorServesOn) {
         TestConnection silent = TestConnection::Raw(sim->Port(), "");
         TestConnection half = TestConnection::Raw(sim->Port(), "POST /cgi-bin/webapp.cgi? HT");
     }
-    TestConnection connection = TestConnection::Post(sim->Port(), "MODE=0&ID=admin&PW=1234&VER=1000&CH=255");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     EXPECT_EQ(stream.Next(1).at(0).kind, dvr::PacketKind::DvrInfo);
 }
 

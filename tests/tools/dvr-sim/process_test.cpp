@@ -22,9 +22,8 @@ TEST(SimulatorProcessTest, StartsOnAFreePortServesAndLogsCommands) {
         << error;
     ASSERT_NE(process.Port(), 0);
 
-    TestConnection connection = TestConnection::Post(process.Port(), "MODE=0&ID=admin&PW=1234&VER=1000&CH=255");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(process.Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(2);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].kind, dvr::PacketKind::DvrInfo);

@@ -1,5 +1,7 @@
 #include "tests/tools/dvr-sim/sim_client.h"
 
+#include "monitor/protocol/request_body.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -132,8 +134,10 @@ std::span<const std::uint8_t> Packet::FrameData() const {
     return std::span(payload).subspan(dvr::kMediaFrameHeaderSize);
 }
 
-StreamReader::StreamReader(TestConnection& connection)
-    : connection_(connection), reader_([this](const dvr::StreamPacket& p) {
+StreamReader::StreamReader(std::uint16_t port, std::string_view body)
+    : connection_(TestConnection::Post(port, body)),
+      status_(connection_.ReadHead()),
+      reader_([this](const dvr::StreamPacket& p) {
           queue_.push_back({p.kind, p.header, std::vector<std::uint8_t>(p.payload.begin(), p.payload.end())});
           return dvr::ReaderAction::Continue;
       }) {}
@@ -156,6 +160,14 @@ std::vector<Packet> StreamReader::Next(std::size_t count) {
                             std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     return out;
+}
+
+std::string PlaybackLogin(const dvrsim::StoredRecording& recording) {
+    return dvr::PlaybackLoginBody(dvrsim::RecordingPath(recording), "admin", "1234").text;
+}
+
+std::string AudioLogin(bool playback, std::uint8_t streamConnectionId) {
+    return dvr::AudioLoginBody(playback, "admin", "1234", streamConnectionId).text;
 }
 
 dvrsim::Config TestConfig() {

@@ -2,6 +2,7 @@
 // The tests' side of the simulated DVR: one HTTP request per connection over a real socket
 // on loopback, and the packets of a response stream as the client's packet reader finds them.
 #include "monitor/protocol/packet_reader.h"
+#include "tools/dvr-sim/recordings.h"
 #include "tools/dvr-sim/simulator.h"
 
 #include <chrono>
@@ -20,6 +21,11 @@ using namespace std::chrono_literals;
 inline constexpr auto kPatience = 20s;
 // How long the tests watch a connection that should stay quiet.
 inline constexpr auto kQuietSpell = 200ms;
+
+inline constexpr const char* kLiveLogin = "MODE=0&ID=admin&PW=1234&VER=1000&CH=255";
+// The logins of a playback and of its sound, as the client's body builders write them.
+std::string PlaybackLogin(const dvrsim::StoredRecording& recording);
+std::string AudioLogin(bool playback, std::uint8_t streamConnectionId);
 
 class TestConnection {
 public:
@@ -59,10 +65,15 @@ struct Packet {
     std::span<const std::uint8_t> FrameData() const;
 };
 
-// Reads a response stream through the client's packet reader.
+// Posts a stream login, reads the response head and then the stream through the client's
+// packet reader.
 class StreamReader {
 public:
-    explicit StreamReader(TestConnection& connection);
+    StreamReader(std::uint16_t port, std::string_view body);
+
+    // The HTTP status of the answer, 0 when none came.
+    int Status() const { return status_; }
+    TestConnection& Connection() { return connection_; }
 
     // The next `count` packets; fewer when the stream ends first. Fails the test when the
     // stream stalls for kPatience.
@@ -89,7 +100,8 @@ public:
     const dvr::PacketReaderStats& Stats() const { return reader_.Stats(); }
 
 private:
-    TestConnection& connection_;
+    TestConnection connection_;
+    int status_ = 0;
     dvr::StreamPacketReader reader_;
     std::vector<Packet> queue_;
     bool ended_ = false;

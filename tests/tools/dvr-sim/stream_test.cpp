@@ -16,8 +16,6 @@ using dvr::PacketKind;
 
 namespace {
 
-const char* kLiveLogin = "MODE=0&ID=admin&PW=1234&VER=1000&CH=255";
-
 // The fields of the camera pictures, as the clips draw them.
 struct Rgb {
     int r, g, b;
@@ -103,9 +101,8 @@ TEST(LiveStreamTest, InformationFirstThenKeyFramesOfEveryCameraInTurn) {
     config.firstConnectionId = 7;
     config.titles = {"Entrance", "Office", "", "Yard"};
     auto sim = StartSimulator(config);
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
 
     const auto packets = stream.Next(41);
     ASSERT_EQ(packets.size(), 41u);
@@ -156,9 +153,8 @@ TEST_P(LayoutTest, FramesDecodeIntoTheCamerasPictures) {
     config.standard = c.standard;
     config.size = c.size;
     auto sim = StartSimulator(config);
-    TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
     ASSERT_EQ(stream.Next(1).at(0).kind, PacketKind::DvrInfo);
 
     // 25 pictures of each source: past the end of the first GOPs, and for single channels
@@ -208,9 +204,8 @@ TEST(LiveStreamTest, EventAndLossBitsFollowTheSchedule) {
     for (dvrsim::Layout layout : {dvrsim::Layout::Single, dvrsim::Layout::Quad}) {
         config.layout = layout;
         auto sim = StartSimulator(config);
-        TestConnection connection = TestConnection::Post(sim->Port(), kLiveLogin);
-        ASSERT_EQ(connection.ReadHead(), 200);
-        StreamReader stream(connection);
+        StreamReader stream(sim->Port(), kLiveLogin);
+        ASSERT_EQ(stream.Status(), 200);
         stream.Next(1);
         const double perSecond = layout == dvrsim::Layout::Quad ? 10 : 40;
         const auto frames = stream.Next(layout == dvrsim::Layout::Quad ? 12 : 48);
@@ -229,9 +224,8 @@ TEST(AudioStreamTest, ToneFramesEvery256MillisecondsOnTheAudioConnection) {
     auto config = TestConfig();
     config.audioChannel = 2;
     auto sim = StartSimulator(config);
-    TestConnection connection = TestConnection::Post(sim->Port(), "MODE=1&ID=admin&PW=1234&VER=1000&CH=255&CID=107");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), "MODE=1&ID=admin&PW=1234&VER=1000&CH=255&CID=107");
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(4);
     ASSERT_EQ(packets.size(), 4u);
     EXPECT_EQ(packets[0].kind, PacketKind::DvrInfo);
@@ -259,9 +253,8 @@ TEST(AudioStreamTest, SpokenSoundIsTheBuildsSpeechInWholeFrames) {
     auto config = TestConfig();
     config.sound = dvrsim::SoundKind::Speech;
     auto sim = StartSimulator(config);
-    TestConnection connection = TestConnection::Post(sim->Port(), "MODE=1&ID=a&PW=b&VER=1000&CH=255&CID=101");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), "MODE=1&ID=a&PW=b&VER=1000&CH=255&CID=101");
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(6);
     ASSERT_EQ(packets.size(), 6u);
     std::ifstream in(dvrsim::BuiltContentDirectory() / dvrsim::kSpeechFileName, std::ios::binary);
@@ -279,11 +272,8 @@ TEST(PlaybackTest, PlaysTheStoredRecordingThenEndsWithStatus10) {
     auto config = TestConfig();
     config.playbackSeconds = 1.5;
     auto sim = StartSimulator(config);
-    const std::string path = dvrsim::RecordingPath({{2006, 11, 20, 8, 45, 0}, 2});
-    TestConnection connection =
-        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=" + path + "&ID=admin&PW=1&VER=1000&CH=255");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), PlaybackLogin({{2006, 11, 20, 8, 45, 0}, 2}));
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(100);
     EXPECT_TRUE(stream.Ended());
     // Information, a second and a half of channel 3 at ten pictures a second, the end.
@@ -302,10 +292,8 @@ TEST(PlaybackTest, PlaysTheStoredRecordingThenEndsWithStatus10) {
 
 TEST(PlaybackTest, AFileThatIsNotARecordingHasNoVideoData) {
     auto sim = StartSimulator(TestConfig());
-    TestConnection connection =
-        TestConnection::Post(sim->Port(), "MODE=2&FILENAME=/etc/passwd&ID=admin&PW=1&VER=1000&CH=255");
-    ASSERT_EQ(connection.ReadHead(), 200);
-    StreamReader stream(connection);
+    StreamReader stream(sim->Port(), "MODE=2&FILENAME=/etc/passwd&ID=admin&PW=1&VER=1000&CH=255");
+    ASSERT_EQ(stream.Status(), 200);
     const auto packets = stream.Next(5);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].kind, PacketKind::Status);
