@@ -1,0 +1,622 @@
+// Slice and macroblock layers, motion vectors, prediction and reconstruction of one picture
+// into a channel's frame sets, and the choice of the picture to show.
+#include "media/decoder/decoder.h"
+#include "media/decoder/vlc_tables.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace media::decoder {
+
+namespace {
+
+constexpr int kMotionField = 1;       // field prediction (both picture structures)
+constexpr int kMotionFrame = 2;       // frame prediction in frame pictures
+constexpr int kMotion16x8 = 2;        // 16x8 prediction in field pictures
+constexpr int kMotionDualPrime = 3;
+constexpr int kMaxAddressIncrement = 1 << 20;
+constexpr int kDcPredictorLimit = 1 << 20;
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+class PictureDecoder {
+public:
+    PictureDecoder(Decoder& decoder, ChannelState& channel)
+        : d_(decoder), ch_(channel), h_(decoder.headers_), r_(decoder.reader_), dsp_(*decoder.dsp_),
+          tables_(Tables()), blocks_(decoder.blocks_) {}
+
+    void Decode();
+
+private:
+    // Picture set-up.
+    void StartPicture();
+    void FinishPicture();
+
+    // Slices and macroblocks; false ends the slice (resume at the next one).
+    bool DecodeSlice(int address);
+    int ReadAddressIncrement();
+    bool DecodeMacroblock(int address);
+    void SkipMacroblock(int address);
+    bool ReadMotionVectors(int s);
+    int ReadMotionComponent(int predictor, int rSize);
+    int ReadDmvector();
+    void SetMotionFormat();
+    bool DecodeIntraBlock(int b, int16_t* block);
+    bool DecodeNonIntraBlock(int b, int16_t* block);
+    void ClearBlocks();
+
+    // Prediction and reconstruction.
+    void PredictMacroblock(int mbX, int mbY);
+    void PredictDirection(int s, int mbX, int mbY, bool average);
+    const FrameSet& ReferenceFor(int s, int field) const;
+    void FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height, int mvx,
+                        int mvy, bool average);
+    void Reconstruct(int address);
+
+    Decoder& d_;
+    ChannelState& ch_;
+    HeaderState& h_;
+    BitReader& r_;
+    const DspKernels& dsp_;
+    const VlcTables& tables_;
+    int16_t* const blocks_;
+
+    // Picture values.
+    bool framePicture_ = true;
+    bool bottomField_ = false;
+    bool secondField_ = false;  // this picture is the second field of a frame
+    int mbaMax_ = 0;
+    uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
+    ptrdiff_t rowStep_[3] = {};
+    const FrameSet* currentFrame_ = nullptr;
+    unsigned rowMask_[6] = {};
+
+    // Macroblock values.
+    int quantiserScale_ = 0;
+    int type_ = 0;
+    int motionType_ = kMotionFrame;
+    int dctType_ = 0;
+    int cbp_ = 0;
+    int dcPred_[3] = {};
+    int pmv_[2][2][2] = {};     // [r][s][t]
+    int vector_[2][2][2] = {};  // the vectors used for prediction (field units for field vectors)
+    int fieldSelect_[2][2] = {};
+    int dmvector_[2] = {};
+    int mvCount_ = 1;
+    bool mvFieldFormat_ = false;
+    bool dualPrime_ = false;
+};
+
+void Decoder::DecodePicture(ChannelState& channel) { PictureDecoder(*this, channel).Decode(); }
+
+void PictureDecoder::StartPicture() {
+    framePicture_ = h_.pictureStructure == kFramePicture;
+    if (framePicture_)
+        ch_.secondField = false;
+    secondField_ = !framePicture_ && ch_.secondField;
+    bottomField_ = h_.pictureStructure == kBottomField;
+
+    FrameSet* target;
+    if (h_.pictureCodingType == kPictureB) {
+        target = &ch_.bPictureFrame;
+    } else {
+        if (!secondField_)
+            std::swap(ch_.forwardReference, ch_.backwardReference);
+        target = &ch_.backwardReference;
+    }
+    if (!secondField_)
+        target->serial = ++ch_.lastSerial;
+    currentFrame_ = target;
+
+    const int widths[3] = {d_.codedWidth_, d_.chromaWidth_, d_.chromaWidth_};
+    for (int p = 0; p < 3; ++p) {
+        current_[p] = target->plane[p] + (bottomField_ ? widths[p] : 0);
+        rowStep_[p] = framePicture_ ? widths[p] : 2 * widths[p];
+    }
+    // A field covers whole macroblock rows only: with an odd count the last half row is left.
+    mbaMax_ = d_.mbWidth_ * (framePicture_ ? d_.mbHeight_ : d_.mbHeight_ / 2);
+}
+
+void PictureDecoder::FinishPicture() {
+    const bool completesFrame = framePicture_ || secondField_;
+    if (completesFrame) {
+        const FrameSet& shown = ch_.pictureCounter == 0 ? ch_.backwardReference
+                                : h_.pictureCodingType == kPictureB ? ch_.bPictureFrame
+                                                                    : ch_.forwardReference;
+        d_.OutputPicture(ch_, shown);
+    }
+    // A first field leaves the channel's output as it was.
+    if (!framePicture_)
+        ch_.secondField = !ch_.secondField;
+    if (!ch_.secondField)
+        ++ch_.pictureCounter;
+}
+
+void PictureDecoder::Decode() {
+    StartPicture();
+    for (;;) {
+        r_.NextStartCode();
+        const uint32_t code = r_.Show(32);
+        if (code < 0x00000101 || code > 0x000001AF)
+            break;
+        r_.Skip(32);
+        const int extension = ReadSliceHeader(r_, h_);
+        quantiserScale_ = h_.quantiserScale;
+        const int increment = ReadAddressIncrement();
+        if (increment < 0)
+            break;
+        const int row = static_cast<int>(code & 0xFF) + (extension << 7) - 1;
+        // The first macroblock of a slice sits at its address; no macroblock is skipped before it.
+        const int address = row * d_.mbWidth_ + increment - 1;
+        if (address >= mbaMax_)
+            break;
+        if (!DecodeSlice(address))
+            break;
+    }
+    ClearBlocks();
+    FinishPicture();
+}
+
+int PictureDecoder::ReadAddressIncrement() {
+    int increment = 0;
+    for (;;) {
+        const VlcEntry e = LookupVlc(tables_.macroblockAddressIncrement, r_.Cache());
+        if (e.length == 0)
+            return -1;
+        r_.Skip(e.length);
+        if (e.value == kMbaStuffing)
+            continue;
+        if (e.value == kMbaEscape) {
+            increment += 33;
+            if (increment > kMaxAddressIncrement)
+                return -1;
+            continue;
+        }
+        return increment + e.value;
+    }
+}
+
+// Returns false when the picture is complete (MBAmax reached).
+bool PictureDecoder::DecodeSlice(int address) {
+    dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+    std::memset(pmv_, 0, sizeof pmv_);
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            if (r_.Show(23) == 0)
+                return true;  // a start code follows
+            const int increment = ReadAddressIncrement();
+            if (increment < 0)
+                return true;
+            for (int k = 1; k < increment; ++k) {
+                SkipMacroblock(address);
+                if (++address >= mbaMax_)
+                    return false;
+            }
+        }
+        first = false;
+        if (!DecodeMacroblock(address))
+            return true;
+        if (++address >= mbaMax_)
+            return false;
+    }
+}
+
+void PictureDecoder::SetMotionFormat() {
+    if (framePicture_) {
+        mvCount_ = motionType_ == kMotionField ? 2 : 1;
+        mvFieldFormat_ = motionType_ != kMotionFrame;
+    } else {
+        mvCount_ = motionType_ == kMotion16x8 ? 2 : 1;
+        mvFieldFormat_ = true;
+    }
+    dualPrime_ = motionType_ == kMotionDualPrime;
+}
+
+int PictureDecoder::ReadDmvector() {
+    if (!r_.GetBit())
+        return 0;
+    return r_.GetBit() ? -1 : 1;
+}
+
+// One vector component: motion_code, motion_residual and the wrap into the f_code range.
+// INT32_MIN for a code not in the table (the slice then ends).
+int PictureDecoder::ReadMotionComponent(int predictor, int rSize) {
+    const VlcEntry e = LookupVlc(tables_.motionCode, r_.Cache());
+    if (e.length == 0)
+        return INT32_MIN;
+    r_.Skip(e.length);
+    if (e.value == 0)
+        return predictor;
+    const bool negative = r_.GetBit();
+    const int residual = rSize > 0 ? static_cast<int>(r_.Get(rSize)) : 0;
+    const int delta = ((e.value - 1) << rSize) + residual + 1;
+    int v = predictor + (negative ? -delta : delta);
+    const int f = 1 << rSize;
+    if (v < -16 * f)
+        v += 32 * f;
+    else if (v > 16 * f - 1)
+        v -= 32 * f;
+    return v;
+}
+
+bool PictureDecoder::ReadMotionVectors(int s) {
+    const int rSize[2] = {h_.fCode[s][0] - 1, h_.fCode[s][1] - 1};
+    auto readVector = [&](int r) {
+        const int x = ReadMotionComponent(pmv_[r][s][0], rSize[0]);
+        if (x == INT32_MIN)
+            return false;
+        pmv_[r][s][0] = vector_[r][s][0] = x;
+        if (dualPrime_)
+            dmvector_[0] = ReadDmvector();
+        // A field vector in a frame picture predicts from half the stored vertical value.
+        const bool halve = mvFieldFormat_ && framePicture_;
+        const int y = ReadMotionComponent(halve ? pmv_[r][s][1] >> 1 : pmv_[r][s][1], rSize[1]);
+        if (y == INT32_MIN)
+            return false;
+        vector_[r][s][1] = y;
+        pmv_[r][s][1] = halve ? y * 2 : y;
+        if (dualPrime_)
+            dmvector_[1] = ReadDmvector();
+        return true;
+    };
+    if (mvCount_ == 1) {
+        if (mvFieldFormat_ && !dualPrime_)
+            fieldSelect_[0][s] = static_cast<int>(r_.GetBit());
+        if (!readVector(0))
+            return false;
+        pmv_[1][s][0] = pmv_[0][s][0];
+        pmv_[1][s][1] = pmv_[0][s][1];
+        return true;
+    }
+    fieldSelect_[0][s] = static_cast<int>(r_.GetBit());
+    if (!readVector(0))
+        return false;
+    fieldSelect_[1][s] = static_cast<int>(r_.GetBit());
+    return readVector(1);
+}
+
+void PictureDecoder::ClearBlocks() { std::memset(blocks_, 0, 6 * 64 * sizeof(int16_t)); }
+
+bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
+    const int component = b < 4 ? 0 : b - 3;
+    const VlcEntry size = LookupVlc(component ? tables_.dcSizeChroma : tables_.dcSizeLuma, r_.Cache());
+    r_.Skip(size.length);
+    int differential = 0;
+    if (size.value) {
+        const int bits = static_cast<int>(r_.Get(size.value));
+        differential = bits < (1 << (size.value - 1)) ? bits + 1 - (1 << size.value) : bits;
+    }
+    dcPred_[component] = Clamp(dcPred_[component] + differential, -kDcPredictorLimit, kDcPredictorLimit);
+    // Stored without the 1024 offset of mid-grey (added back after the transform); the
+    // real value saturates to [-2048, 2047] like every other coefficient.
+    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
+    block[0] = static_cast<int16_t>(dc);
+    int sum = dc;
+    unsigned rows = 1;
+
+    const uint8_t* matrix = h_.matrix[component && h_.chromaFormat != 1 ? kChromaIntraMatrix : kIntraMatrix];
+    const uint8_t* scan = kScan[h_.alternateScan];
+    const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
+    const int qs = quantiserScale_;
+    for (int i = 0;;) {
+        r_.Refill();
+        const uint64_t bits = r_.Cache();
+        const VlcEntry e = LookupVlc(table, bits);
+        int run, level;
+        bool negative;
+        if (e.length == 0)
+            return false;
+        if (e.value == kDctEndOfBlock) {
+            r_.SkipFast(e.length);
+            break;
+        }
+        if (e.value == kDctEscape) {
+            run = static_cast<int>((bits << 6) >> 58);
+            const int raw = static_cast<int>((bits << 12) >> 52);
+            negative = raw >= 2048;
+            level = negative ? 4096 - raw : raw;
+            r_.SkipFast(24);
+        } else {
+            run = DctRun(e.value);
+            level = DctLevel(e.value);
+            negative = (bits >> (63 - e.length)) & 1;
+            r_.SkipFast(e.length + 1);
+        }
+        i += run + 1;
+        if (i > 63)
+            return false;
+        const int pos = scan[i];
+        int value = (level * matrix[pos] * qs) >> 4;
+        value = negative ? -value : value;
+        value = Clamp(value, -2048, 2047);
+        block[pos] = static_cast<int16_t>(value);
+        sum += value;
+        rows |= 1u << (pos >> 3);
+    }
+    if ((sum & 1) == 0) {  // mismatch control
+        block[63] ^= 1;
+        rows |= 0x80;
+    }
+    rowMask_[b] = rows;
+    r_.Refill();
+    return true;
+}
+
+bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
+    const int component = b < 4 ? 0 : b - 3;
+    const uint8_t* matrix =
+        h_.matrix[component && h_.chromaFormat != 1 ? kChromaNonIntraMatrix : kNonIntraMatrix];
+    const uint8_t* scan = kScan[h_.alternateScan];
+    const int qs = quantiserScale_;
+    const VlcTable* table = &tables_.dctFirst;
+    int sum = 0;
+    unsigned rows = 0;
+    for (int i = -1;;) {
+        r_.Refill();
+        const uint64_t bits = r_.Cache();
+        const VlcEntry e = LookupVlc(*table, bits);
+        table = &tables_.dctNext;
+        int run, level;
+        bool negative;
+        if (e.length == 0)
+            return false;
+        if (e.value == kDctEndOfBlock) {
+            r_.SkipFast(e.length);
+            break;
+        }
+        if (e.value == kDctEscape) {
+            run = static_cast<int>((bits << 6) >> 58);
+            const int raw = static_cast<int>((bits << 12) >> 52);
+            negative = raw >= 2048;
+            level = negative ? 4096 - raw : raw;
+            r_.SkipFast(24);
+        } else {
+            run = DctRun(e.value);
+            level = DctLevel(e.value);
+            negative = (bits >> (63 - e.length)) & 1;
+            r_.SkipFast(e.length + 1);
+        }
+        i += run + 1;
+        if (i > 63)
+            return false;
+        const int pos = scan[i];
+        int value = ((2 * level + 1) * matrix[pos] * qs) >> 5;
+        value = negative ? -value : value;
+        value = Clamp(value, -2048, 2047);
+        block[pos] = static_cast<int16_t>(value);
+        sum += value;
+        rows |= 1u << (pos >> 3);
+    }
+    if ((sum & 1) == 0) {  // mismatch control
+        block[63] ^= 1;
+        rows |= 0x80;
+    }
+    rowMask_[b] = rows;
+    r_.Refill();
+    return true;
+}
+
+bool PictureDecoder::DecodeMacroblock(int address) {
+    const VlcTable& typeTable = h_.pictureCodingType == kPictureI   ? tables_.macroblockTypeI
+                                : h_.pictureCodingType == kPictureP ? tables_.macroblockTypeP
+                                                                    : tables_.macroblockTypeB;
+    const VlcEntry typeCode = LookupVlc(typeTable, r_.Cache());
+    if (typeCode.length == 0)
+        return false;
+    r_.Skip(typeCode.length);
+    type_ = typeCode.value;
+    const bool intra = type_ & kMbIntra;
+    const bool concealment = intra && h_.concealmentMotionVectors;
+
+    if (type_ & (kMbForward | kMbBackward)) {
+        motionType_ = framePicture_ && h_.framePredFrameDct ? kMotionFrame : static_cast<int>(r_.Get(2));
+        if (motionType_ == 0)
+            return false;  // reserved motion type
+    } else if (concealment) {
+        motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+    }
+    SetMotionFormat();
+    dctType_ = framePicture_ && !h_.framePredFrameDct && (type_ & (kMbIntra | kMbPattern))
+                   ? static_cast<int>(r_.GetBit())
+                   : 0;
+    if (type_ & kMbQuant)
+        quantiserScale_ = QuantiserScale(h_, static_cast<int>(r_.Get(5)));
+    if ((type_ & kMbForward) || concealment) {
+        if (!ReadMotionVectors(0))
+            return false;
+    }
+    if (type_ & kMbBackward) {
+        if (!ReadMotionVectors(1))
+            return false;
+    }
+    if (concealment)
+        r_.Skip(1);  // marker bit
+
+    if (type_ & kMbPattern) {
+        const VlcEntry e = LookupVlc(tables_.codedBlockPattern, r_.Cache());
+        if (e.length == 0)
+            return false;
+        r_.Skip(e.length);
+        cbp_ = e.value;
+    } else {
+        cbp_ = intra ? 63 : 0;
+    }
+
+    for (int b = 0; b < 6; ++b) {
+        if (!(cbp_ & (32 >> b)))
+            continue;
+        int16_t* block = blocks_ + 64 * b;
+        if (!(intra ? DecodeIntraBlock(b, block) : DecodeNonIntraBlock(b, block))) {
+            ClearBlocks();
+            return false;
+        }
+    }
+
+    if (!intra) {
+        dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+        if (h_.pictureCodingType == kPictureP && !(type_ & kMbForward)) {
+            // No motion in a P picture: a zero vector from the same-parity field or the frame.
+            std::memset(pmv_, 0, sizeof pmv_);
+            std::memset(vector_, 0, sizeof vector_);
+            motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+            fieldSelect_[0][0] = bottomField_;
+            SetMotionFormat();
+        }
+    } else if (!concealment) {
+        std::memset(pmv_, 0, sizeof pmv_);
+    }
+    Reconstruct(address);
+    return true;
+}
+
+void PictureDecoder::SkipMacroblock(int address) {
+    dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+    cbp_ = 0;
+    type_ &= ~(kMbIntra | kMbPattern | kMbQuant);
+    if (h_.pictureCodingType == kPictureP) {
+        std::memset(pmv_, 0, sizeof pmv_);
+        std::memset(vector_, 0, sizeof vector_);
+        type_ = kMbForward;
+        fieldSelect_[0][0] = bottomField_;  // same parity
+    } else {
+        // B: the previous macroblock's directions with the predicted vectors.
+        for (int s = 0; s < 2; ++s) {
+            vector_[0][s][0] = pmv_[0][s][0];
+            vector_[0][s][1] = pmv_[0][s][1];
+        }
+    }
+    motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+    SetMotionFormat();
+    Reconstruct(address);
+}
+
+const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
+    if (s == 1)
+        return ch_.backwardReference;
+    // The second field of a P frame may predict from the first field of the same frame.
+    if (secondField_ && h_.pictureCodingType == kPictureP && field != (bottomField_ ? 1 : 0))
+        return ch_.backwardReference;
+    return ch_.forwardReference;
+}
+
+// One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
+// the reference: refField -1 reads the reference as a frame, 0 or 1 as its top or bottom
+// field. In a frame picture a field prediction fills the macroblock rows of parity
+// `parity`. An area that would read outside the reference is left as it is.
+void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height,
+                                    int mvx, int mvy, bool average) {
+    const bool fieldOfFrame = framePicture_ && refField >= 0;
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p ? 1 : 0;
+        const int planeWidth = d_.codedWidth_ >> shift;
+        const int planeHeight = d_.codedHeight_ >> shift;
+        const int w = 16 >> shift, rows = height >> shift;
+        const int px = x >> shift, py = y >> shift;
+        const int vx = p ? mvx / 2 : mvx, vy = p ? mvy / 2 : mvy;
+        const int ix = px + (vx >> 1), iy = py + (vy >> 1);
+        const int mode = (vx & 1) | ((vy & 1) << 1);
+        const int refHeight = refField >= 0 ? planeHeight / 2 : planeHeight;
+        const ptrdiff_t refStep = refField >= 0 ? 2 * planeWidth : planeWidth;
+        if (ix < 0 || iy < 0 || ix + w + (mode & 1) > planeWidth || iy + rows + (mode >> 1) > refHeight)
+            continue;
+        const uint8_t* src = ref.plane[p] + (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
+        const int dstRow = fieldOfFrame ? 2 * py + parity : py;
+        const ptrdiff_t dstStep = fieldOfFrame ? 2 * rowStep_[p] : rowStep_[p];
+        uint8_t* dst = current_[p] + ptrdiff_t(dstRow) * rowStep_[p] + px;
+        dsp_.predict[average][mode][shift](dst, dstStep, src, refStep, rows);
+    }
+}
+
+void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {
+    const int x = 16 * mbX;
+    if (framePicture_) {
+        if (motionType_ == kMotionFrame) {
+            FormPrediction(ReferenceFor(s, -1), -1, 0, x, 16 * mbY, 16, vector_[0][s][0], vector_[0][s][1],
+                           average);
+        } else if (motionType_ == kMotionField) {
+            for (int r = 0; r < 2; ++r)
+                FormPrediction(ReferenceFor(s, fieldSelect_[r][s]), fieldSelect_[r][s], r, x, 8 * mbY, 8,
+                               vector_[r][s][0], vector_[r][s][1], average);
+        } else {  // dual prime: each field from both reference fields
+            const int v[2] = {vector_[0][0][0], vector_[0][0][1]};
+            int derived[2][2];
+            for (int t = 0; t < 2; ++t) {
+                const int one = (v[t] + (v[t] > 0)) >> 1;
+                const int three = (3 * v[t] + (v[t] > 0)) >> 1;
+                derived[0][t] = (h_.topFieldFirst ? one : three) + dmvector_[t];
+                derived[1][t] = (h_.topFieldFirst ? three : one) + dmvector_[t];
+            }
+            derived[0][1] -= 1;
+            derived[1][1] += 1;
+            for (int r = 0; r < 2; ++r) {
+                FormPrediction(ch_.forwardReference, r, r, x, 8 * mbY, 8, v[0], v[1], false);
+                FormPrediction(ch_.forwardReference, 1 - r, r, x, 8 * mbY, 8, derived[r][0],
+                               derived[r][1], true);
+            }
+        }
+        return;
+    }
+    const int y = 16 * mbY;  // in field rows
+    if (motionType_ == kMotionField) {
+        FormPrediction(ReferenceFor(s, fieldSelect_[0][s]), fieldSelect_[0][s], 0, x, y, 16, vector_[0][s][0],
+                       vector_[0][s][1], average);
+    } else if (motionType_ == kMotion16x8) {
+        for (int r = 0; r < 2; ++r)
+            FormPrediction(ReferenceFor(s, fieldSelect_[r][s]), fieldSelect_[r][s], 0, x, y + 8 * r, 8,
+                           vector_[r][s][0], vector_[r][s][1], average);
+    } else {  // dual prime
+        const int same = bottomField_ ? 1 : 0;
+        const int v[2] = {vector_[0][0][0], vector_[0][0][1]};
+        int derived[2];
+        for (int t = 0; t < 2; ++t)
+            derived[t] = ((v[t] + (v[t] > 0)) >> 1) + dmvector_[t];
+        derived[1] += bottomField_ ? 1 : -1;
+        FormPrediction(ReferenceFor(0, same), same, 0, x, y, 16, v[0], v[1], false);
+        FormPrediction(ReferenceFor(0, 1 - same), 1 - same, 0, x, y, 16, derived[0], derived[1], true);
+    }
+}
+
+void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
+    const bool forward = (type_ & kMbForward) || h_.pictureCodingType == kPictureP;
+    const bool backward = type_ & kMbBackward;
+    if (forward)
+        PredictDirection(0, mbX, mbY, false);
+    if (backward)
+        PredictDirection(1, mbX, mbY, forward);
+}
+
+void PictureDecoder::Reconstruct(int address) {
+    const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
+    const bool intra = type_ & kMbIntra;
+    if (!intra)
+        PredictMacroblock(mbX, mbY);
+    const ptrdiff_t lumaStep = rowStep_[0], chromaStep = rowStep_[1];
+    uint8_t* luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
+    for (int b = 0; b < 6; ++b) {
+        if (!(cbp_ & (32 >> b)))
+            continue;
+        uint8_t* dst;
+        ptrdiff_t step;
+        if (b < 4) {
+            const bool fieldDct = dctType_ && framePicture_;
+            dst = luma + 8 * (b & 1) + (fieldDct ? (b >> 1) * lumaStep : 8 * (b >> 1) * lumaStep);
+            step = fieldDct ? 2 * lumaStep : lumaStep;
+        } else {
+            dst = current_[b - 3] + ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
+            step = chromaStep;
+        }
+        int16_t* block = blocks_ + 64 * b;
+        dsp_.idctRows(block, rowMask_[b]);
+        if (intra)
+            dsp_.putIntraBlock(dst, step, block);
+        else
+            dsp_.addBlock(dst, step, block);
+        std::memset(block, 0, 64 * sizeof(int16_t));
+    }
+}
+
+}  // namespace media::decoder
