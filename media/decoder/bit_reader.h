@@ -9,6 +9,8 @@
 
 namespace media::decoder {
 
+struct CoefficientReader;
+
 class BitReader {
 public:
     void Attach(const uint8_t* data, int length) {
@@ -98,6 +100,8 @@ public:
     bool AtFiller() const { return ByteOffset() >= length_; }
 
 private:
+    friend struct CoefficientReader;
+
     size_t LoadedBytes() const { return static_cast<size_t>(pos_ - data_) + fillerBytes_; }
 
     void RefillSlow() {

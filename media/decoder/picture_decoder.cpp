@@ -46,6 +46,8 @@ private:
     void SetMotionFormat();
     bool DecodeIntraBlock(int b, int16_t* block);
     bool DecodeNonIntraBlock(int b, int16_t* block);
+    void FinishBlock(int b, int16_t* block, int sum, unsigned rows);
+    void UpdateWeights();
     void ClearBlocks();
 
     // Prediction and reconstruction.
@@ -73,6 +75,9 @@ private:
     ptrdiff_t rowStep_[3] = {};
     const FrameSet* currentFrame_ = nullptr;
     unsigned rowMask_[6] = {};
+    // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
+    uint16_t weights_[2][64] = {};
+    int weightsScale_ = -1;
 
     // Macroblock values.
     int quantiserScale_ = 0;
@@ -281,6 +286,107 @@ bool PictureDecoder::ReadMotionVectors(int s) {
 
 void PictureDecoder::ClearBlocks() { std::memset(blocks_, 0, 6 * 64 * sizeof(int16_t)); }
 
+// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
+// the quantiser weight of scan position i times quantiser_scale.
+struct CoefficientReader {
+    template <bool kIntra>
+    static bool Read(BitReader& r, const VlcTable& firstTable, const VlcTable& nextTable, const uint16_t* weights,
+                     const uint8_t* scan, int16_t* block, int& sum, unsigned& rows) {
+        uint64_t cache = r.cache_;
+        int bits = r.bits_;
+        const uint8_t* pos = r.pos_;
+        const uint8_t* const fastEnd = r.end_ - 8;
+        const bool fast = r.end_ - r.pos_ >= 8;
+        auto refill = [&] {
+            if (bits > 56)
+                return;
+            if (fast && pos <= fastEnd) {
+                uint64_t v;
+                std::memcpy(&v, pos, 8);
+                cache |= __builtin_bswap64(v) >> bits;
+                const int bytes = (64 - bits) >> 3;
+                pos += bytes;
+                bits += bytes * 8;
+            } else {
+                r.cache_ = cache;
+                r.bits_ = bits;
+                r.pos_ = pos;
+                r.Refill();
+                cache = r.cache_;
+                bits = r.bits_;
+                pos = r.pos_;
+            }
+        };
+        const VlcTable* table = &firstTable;
+        int i = kIntra ? 0 : -1;
+        bool ok = true;
+        int total = sum;
+        unsigned rowBits = rows;
+        for (;;) {
+            refill();
+            VlcEntry e = table->entries[cache >> (64 - table->rootBits)];
+            if (e.length < 0) {
+                e = table->entries[e.value + static_cast<int>((cache << table->rootBits) >> (64 + e.length))];
+            }
+            table = &nextTable;
+            int run, level;
+            bool negative;
+            if (e.value < 128) {  // level 0: end of block, escape, or no code at all
+                if (e.value == kDctEndOfBlock) {
+                    cache <<= e.length;
+                    bits -= e.length;
+                    break;
+                }
+                if (e.value != kDctEscape) {
+                    ok = false;
+                    break;
+                }
+                run = static_cast<int>((cache << 6) >> 58);
+                const int raw = static_cast<int>((cache << 12) >> 52);
+                negative = raw >= 2048;
+                level = negative ? 4096 - raw : raw;
+                cache <<= 24;
+                bits -= 24;
+            } else {
+                run = DctRun(e.value);
+                level = DctLevel(e.value);
+                negative = (cache >> (63 - e.length)) & 1;
+                cache <<= e.length + 1;
+                bits -= e.length + 1;
+            }
+            i += run + 1;
+            if (i > 63) {
+                ok = false;
+                break;
+            }
+            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
+            value = value > 2048 ? 2048 : value;
+            value = negative ? -value : (value > 2047 ? 2047 : value);
+            const int at = scan[i];
+            block[at] = static_cast<int16_t>(value);
+            total += value;
+            rowBits |= 1u << (at >> 3);
+        }
+        r.cache_ = cache;
+        r.bits_ = bits;
+        r.pos_ = pos;
+        r.Refill();
+        sum = total;
+        rows = rowBits;
+        return ok;
+    }
+};
+
+void PictureDecoder::UpdateWeights() {
+    const uint8_t* scan = kScan[h_.alternateScan];
+    for (int k = 0; k < 2; ++k) {
+        const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
+        for (int i = 0; i < 64; ++i)
+            weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
+    }
+    weightsScale_ = quantiserScale_;
+}
+
 bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     const int component = b < 4 ? 0 : b - 3;
     const VlcEntry size = LookupVlc(component ? tables_.dcSizeChroma : tables_.dcSizeLuma, r_.Cache());
@@ -297,107 +403,34 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     block[0] = static_cast<int16_t>(dc);
     int sum = dc;
     unsigned rows = 1;
-
-    const uint8_t* matrix = h_.matrix[component && h_.chromaFormat != 1 ? kChromaIntraMatrix : kIntraMatrix];
-    const uint8_t* scan = kScan[h_.alternateScan];
+    if (weightsScale_ != quantiserScale_)
+        UpdateWeights();
     const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
-    const int qs = quantiserScale_;
-    for (int i = 0;;) {
-        r_.Refill();
-        const uint64_t bits = r_.Cache();
-        const VlcEntry e = LookupVlc(table, bits);
-        int run, level;
-        bool negative;
-        if (e.length == 0)
-            return false;
-        if (e.value == kDctEndOfBlock) {
-            r_.SkipFast(e.length);
-            break;
-        }
-        if (e.value == kDctEscape) {
-            run = static_cast<int>((bits << 6) >> 58);
-            const int raw = static_cast<int>((bits << 12) >> 52);
-            negative = raw >= 2048;
-            level = negative ? 4096 - raw : raw;
-            r_.SkipFast(24);
-        } else {
-            run = DctRun(e.value);
-            level = DctLevel(e.value);
-            negative = (bits >> (63 - e.length)) & 1;
-            r_.SkipFast(e.length + 1);
-        }
-        i += run + 1;
-        if (i > 63)
-            return false;
-        const int pos = scan[i];
-        int value = (level * matrix[pos] * qs) >> 4;
-        value = negative ? -value : value;
-        value = Clamp(value, -2048, 2047);
-        block[pos] = static_cast<int16_t>(value);
-        sum += value;
-        rows |= 1u << (pos >> 3);
-    }
-    if ((sum & 1) == 0) {  // mismatch control
-        block[63] ^= 1;
-        rows |= 0x80;
-    }
-    rowMask_[b] = rows;
-    r_.Refill();
+    if (!CoefficientReader::Read<true>(r_, table, table, weights_[0], kScan[h_.alternateScan], block, sum, rows))
+        return false;
+    FinishBlock(b, block, sum, rows);
     return true;
 }
 
 bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
-    const int component = b < 4 ? 0 : b - 3;
-    const uint8_t* matrix =
-        h_.matrix[component && h_.chromaFormat != 1 ? kChromaNonIntraMatrix : kNonIntraMatrix];
-    const uint8_t* scan = kScan[h_.alternateScan];
-    const int qs = quantiserScale_;
-    const VlcTable* table = &tables_.dctFirst;
     int sum = 0;
     unsigned rows = 0;
-    for (int i = -1;;) {
-        r_.Refill();
-        const uint64_t bits = r_.Cache();
-        const VlcEntry e = LookupVlc(*table, bits);
-        table = &tables_.dctNext;
-        int run, level;
-        bool negative;
-        if (e.length == 0)
-            return false;
-        if (e.value == kDctEndOfBlock) {
-            r_.SkipFast(e.length);
-            break;
-        }
-        if (e.value == kDctEscape) {
-            run = static_cast<int>((bits << 6) >> 58);
-            const int raw = static_cast<int>((bits << 12) >> 52);
-            negative = raw >= 2048;
-            level = negative ? 4096 - raw : raw;
-            r_.SkipFast(24);
-        } else {
-            run = DctRun(e.value);
-            level = DctLevel(e.value);
-            negative = (bits >> (63 - e.length)) & 1;
-            r_.SkipFast(e.length + 1);
-        }
-        i += run + 1;
-        if (i > 63)
-            return false;
-        const int pos = scan[i];
-        int value = ((2 * level + 1) * matrix[pos] * qs) >> 5;
-        value = negative ? -value : value;
-        value = Clamp(value, -2048, 2047);
-        block[pos] = static_cast<int16_t>(value);
-        sum += value;
-        rows |= 1u << (pos >> 3);
-    }
-    if ((sum & 1) == 0) {  // mismatch control
+    if (weightsScale_ != quantiserScale_)
+        UpdateWeights();
+    if (!CoefficientReader::Read<false>(r_, tables_.dctFirst, tables_.dctNext, weights_[1], kScan[h_.alternateScan],
+                                        block, sum, rows))
+        return false;
+    FinishBlock(b, block, sum, rows);
+    return true;
+}
+
+// Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
+void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, unsigned rows) {
+    if ((sum & 1) == 0) {
         block[63] ^= 1;
         rows |= 0x80;
     }
     rowMask_[b] = rows;
-    r_.Refill();
-    return true;
 }
 
 bool PictureDecoder::DecodeMacroblock(int address) {
