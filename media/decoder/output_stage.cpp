@@ -62,35 +62,33 @@ void ConvertRgb24Row(uint8_t* out, const uint8_t* y, const uint8_t* cb, const ui
     }
 }
 
-void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
-    const DspKernels& dsp = *dsp_;
-    const uint8_t* planes[3] = {picture.plane[0], picture.plane[1], picture.plane[2]};
-    const int width = codedWidth_, height = codedHeight_, cw = chromaWidth_, chh = chromaHeight_;
+void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
+    const uint8_t* planes[3] = {job.planes[0], job.planes[1], job.planes[2]};
+    const int width = job.width, height = job.height, cw = width / 2, chh = height / 2;
 
-    if (deinterlace_ && !headers_.progressiveSequence) {
+    if (job.lineFilter) {
         // The reference pictures stay exact: the filter works on a copy.
-        std::memcpy(filterCopy_.plane[0], planes[0], size_t(width) * size_t(height));
-        std::memcpy(filterCopy_.plane[1], planes[1], size_t(cw) * size_t(chh));
-        std::memcpy(filterCopy_.plane[2], planes[2], size_t(cw) * size_t(chh));
+        std::memcpy(job.filterPlanes[0], planes[0], size_t(width) * size_t(height));
+        std::memcpy(job.filterPlanes[1], planes[1], size_t(cw) * size_t(chh));
+        std::memcpy(job.filterPlanes[2], planes[2], size_t(cw) * size_t(chh));
         const int lumaRows = height / 2 - 2;
         for (int i = 0; i < lumaRows; ++i)
-            dsp.lineFilterRow(filterCopy_.plane[0] + size_t(2 * i + 1) * size_t(width), width, width);
+            dsp.lineFilterRow(job.filterPlanes[0] + size_t(2 * i + 1) * size_t(width), width, width);
         const int chromaRows = (height / 2 - 2) / 2 - 1;
         for (int p = 1; p < 3; ++p)
             for (int i = 0; i < chromaRows; ++i)
-                dsp.lineFilterRow(filterCopy_.plane[p] + size_t(2 * i + 1) * size_t(cw), cw, cw);
+                dsp.lineFilterRow(job.filterPlanes[p] + size_t(2 * i + 1) * size_t(cw), cw, cw);
         for (int p = 0; p < 3; ++p)
-            planes[p] = filterCopy_.plane[p];
+            planes[p] = job.filterPlanes[p];
     }
 
     // Chroma is upsampled row by row into small work rows, then packed or converted.
-    const bool progressiveFrame = headers_.progressiveFrame != 0;
-    uint8_t* const cb422 = chromaRows_[0];
-    uint8_t* const cr422 = chromaRows_[1];
-    uint8_t* const cb444 = chromaRows_[2];
-    uint8_t* const cr444 = chromaRows_[3];
+    uint8_t* const cb422 = job.rows[0];
+    uint8_t* const cr422 = job.rows[1];
+    uint8_t* const cb444 = job.rows[2];
+    uint8_t* const cr444 = job.rows[3];
     for (int k = 0; k < height; ++k) {
-        const ChromaRowRecipe r = ChromaRowFor(k, chh, progressiveFrame);
+        const ChromaRowRecipe r = ChromaRowFor(k, chh, job.progressiveFrame);
         const uint8_t* cb = planes[1] + size_t(r.a) * size_t(cw);
         const uint8_t* cr = planes[2] + size_t(r.a) * size_t(cw);
         if (r.wb) {
@@ -100,14 +98,31 @@ void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
             cr = cr422;
         }
         const uint8_t* y = planes[0] + size_t(k) * size_t(width);
-        if (yuy2_) {
-            dsp.packYuy2Row(channel.output + size_t(k) * size_t(2 * width), y, cb, cr, width);
+        if (job.yuy2) {
+            dsp.packYuy2Row(job.output + size_t(k) * size_t(2 * width), y, cb, cr, width);
         } else {
             UpsampleChromaRow422To444(cb444, cb, cw);
             UpsampleChromaRow422To444(cr444, cr, cw);
-            ConvertRgb24Row(channel.output + size_t(height - 1 - k) * size_t(3 * width), y, cb444, cr444, width);
+            ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), y, cb444, cr444, width);
         }
     }
+}
+
+void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
+    OutputJob job{};
+    for (int p = 0; p < 3; ++p) {
+        job.planes[p] = picture.plane[p];
+        job.filterPlanes[p] = filterCopy_.plane[p];
+    }
+    for (int i = 0; i < 4; ++i)
+        job.rows[i] = chromaRows_[i];
+    job.width = codedWidth_;
+    job.height = codedHeight_;
+    job.progressiveFrame = headers_.progressiveFrame != 0;
+    job.lineFilter = deinterlace_ && !headers_.progressiveSequence;
+    job.yuy2 = yuy2_;
+    job.output = channel.output;
+    ConvertPicture(*dsp_, job);
     channel.shown = &picture;
     channel.shownSerial = picture.serial;
     ++channel.outputCount;

@@ -1,9 +1,24 @@
 #pragma once
 // Conversion of a decoded 4:2:0 picture into a channel's output picture: optional
 // deinterlace line filter on a copy, chroma upsampling, then packed YUY2 or bottom-up RGB24.
+#include "media/decoder/dsp.h"
+
 #include <cstdint>
 
 namespace media::decoder {
+
+// One picture's conversion: planes of width x height luma (rows packed), half-size chroma.
+struct OutputJob {
+    const uint8_t* planes[3];
+    int width, height;
+    bool progressiveFrame;  // chooses frame- or field-based chroma upsampling
+    bool lineFilter;        // deinterlace (the caller skips it for progressive sequences)
+    uint8_t* filterPlanes[3];  // scratch copy the filter works on
+    uint8_t* rows[4];          // scratch rows: 4:2:2 Cb, Cr (chroma width), 4:4:4 Cb, Cr (width)
+    bool yuy2;
+    uint8_t* output;
+};
+void ConvertPicture(const DspKernels& dsp, const OutputJob& job);
 
 // How one 4:2:2 chroma row is made from the 4:2:0 rows: (wa * in[a] + wb * in[b] + half)
 // >> shift, or a copy of in[a] when wb is 0.
