@@ -126,7 +126,7 @@ TEST(LineFilter, DecidesPerGroup) {
         {"combed edge takes the mean of its neighbours", {20, 201, 30, 200}, 25, 25},
         {"odd mean shows the rounding", {20, 201, 31, 200}, 25, 26},
         {"row that follows the row above is kept", {50, 52, 200, 52}, 52, 52},
-        {"row further from its own field than from its neighbours is kept", {100, 160, 110, 0}, 160, 160},
+        {"row nearer its neighbours than its own field is kept", {100, 160, 110, 0}, 160, 160},
     };
     for (const FilterCase& c : cases) {
         for (LineFilterMean mean : {LineFilterMean::kTruncated, LineFilterMean::kRounded}) {
