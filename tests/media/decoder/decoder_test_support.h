@@ -40,6 +40,7 @@ public:
     ~TestDecoder();
     int Decode(int channel, const std::vector<uint8_t>& buffer);
     media::decoder::Decoder& decoder() { return decoder_; }
+    const media::decoder::Decoder& decoder() const { return decoder_; }
     // The picture last handed to the output of a channel (its frame set).
     const media::decoder::FrameSet& Shown(int channel = 0) const;
     uint8_t Sample(int plane, int x, int y, int channel = 0) const;
