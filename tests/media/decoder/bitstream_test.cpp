@@ -156,8 +156,9 @@ TEST(Headers, EveryTruncationDecodesWithinTheBuffer) {
             std::unique_ptr<uint8_t[]> exact(new uint8_t[length ? length : 1]);
             std::memcpy(exact.get(), stream.data() + unit.offset, length);
             const int status = t.decoder().DecodeFrame(0, exact.get(), static_cast<int>(length));
-            // A cut before the picture coding extension leaves an MPEG-1 style header: refused.
-            ASSERT_TRUE(status == VDEC_OK || status == VDEC_NO_PICTURE || status == VDEC_ERR_STATE) << status;
+            // Cuts inside headers may look like anything (a start code with the filler's code
+            // byte, an MPEG-1 style picture header); only the status codes may come back.
+            ASSERT_TRUE(status >= VDEC_OK && status <= VDEC_NO_SEQUENCE) << status;
         }
     }
 }
