@@ -348,3 +348,60 @@ TEST(FieldPictureBounds, OddMacroblockRowCountNeverWritesPastThePlanes) {
 
 }  // namespace
 }  // namespace decoder_test
+
+namespace decoder_test {
+namespace {
+
+// A combed picture: field DCT blocks give the top field rows one value, the bottom rows another.
+std::vector<uint8_t> CombedPicture(int progressiveSequence) {
+    StreamWriter w;
+    w.Sequence(32, 32, progressiveSequence);
+    PictureParams p;
+    p.framePredFrameDct = 0;
+    p.progressiveFrame = 0;
+    w.Picture(p);
+    for (int row = 0; row < 2; ++row) {
+        w.Slice(row);
+        for (int x = 0; x < 2; ++x) {
+            w.Increment(1);
+            w.Code("1");
+            w.Put(1, 1);  // field DCT
+            // Luma predictors run 40, 40, -40, -40 through the blocks of each macroblock.
+            const int diffs[6] = {x == 0 ? 40 : 80, 0, -80, 0, 0, 0};
+            for (int b = 0; b < 6; ++b) {
+                w.DcDifferential(b >= 4, diffs[b]);
+                w.EndOfBlock();
+            }
+        }
+    }
+    return w.Take();
+}
+
+TEST(Deinterlace, FiltersCombingOfInterlacedSequencesOnly) {
+    struct Case {
+        const char* what;
+        int progressiveSequence, deinterlace;
+        bool filtered;
+    };
+    const Case cases[] = {
+        {"interlaced, filter on", 0, 1, true},
+        {"interlaced, filter off", 0, 0, false},
+        {"progressive sequence, filter on", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        TestDecoder t(32, 32);
+        t.decoder().SetDeinterlace(c.deinterlace);
+        ASSERT_EQ(t.Decode(0, CombedPicture(c.progressiveSequence)), VDEC_OK) << c.what;
+        auto luma = [&](int row) { return t.Output()[size_t(row) * 64 + 2]; };  // second pixel of the row
+        for (int row = 0; row < 32; ++row) {
+            // The last two odd rows are never filtered.
+            const bool replaced = c.filtered && row % 2 == 1 && row < 29;
+            const int expected = row % 2 == 0 || replaced ? FlatValue(40) : FlatValue(-40);
+            ASSERT_EQ(luma(row), expected) << c.what << ", row " << row;
+        }
+        EXPECT_EQ(t.Shown().plane[0][32], FlatValue(-40)) << "the reference picture itself is never filtered";
+    }
+}
+
+}  // namespace
+}  // namespace decoder_test
