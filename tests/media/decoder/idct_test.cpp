@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 
 namespace decoder_test {
@@ -67,6 +68,8 @@ int ClampTo(double v, int lo, int hi) { return std::clamp(int(std::floor(v + 0.5
 struct Ieee1180Case {
     int low, high, sign;
 };
+
+void PrintTo(const Ieee1180Case& c, std::ostream* os) { *os << "[-" << c.low << ", " << c.high << "] x " << c.sign; }
 
 class IdctAccuracy : public ::testing::TestWithParam<Ieee1180Case> {};
 
