@@ -20,6 +20,9 @@ constexpr int kDcPredictorLimit = 1 << 20;
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Blocks are kept zero between macroblocks; a few wide stores, no library call.
+inline void ZeroBlock(int16_t* block) { std::memset(block, 0, 64 * sizeof(int16_t)); }
+
 }  // namespace
 
 class PictureDecoder {
@@ -46,7 +49,7 @@ private:
     void SetMotionFormat();
     bool DecodeIntraBlock(int b, int16_t* block);
     bool DecodeNonIntraBlock(int b, int16_t* block);
-    void FinishBlock(int b, int16_t* block, int sum, unsigned rows);
+    void FinishBlock(int b, int16_t* block, int sum, int last);
     void UpdateWeights();
     void ClearBlocks();
 
@@ -288,22 +291,39 @@ void PictureDecoder::ClearBlocks() { std::memset(blocks_, 0, 6 * 64 * sizeof(int
 
 // The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
 // the quantiser weight of scan position i times quantiser_scale.
+// Rows of a block touched by scan positions 0 to i: [alternate_scan][i].
+struct RowsThroughScan {
+    uint8_t rows[2][64];
+    RowsThroughScan() {
+        for (int a = 0; a < 2; ++a) {
+            unsigned r = 0;
+            for (int i = 0; i < 64; ++i) {
+                r |= 1u << (kScan[a][i] >> 3);
+                rows[a][i] = static_cast<uint8_t>(r);
+            }
+        }
+    }
+};
+const RowsThroughScan kRowsThroughScan;
+
+// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
+// the quantiser weight of scan position i times quantiser_scale. Each coefficient needs at
+// most 24 bits, and the window is topped up after each one, without a branch while eight
+// bytes of the buffer remain.
 struct CoefficientReader {
     template <bool kIntra>
     static bool Read(BitReader& r, const VlcTable& firstTable, const VlcTable& nextTable, const uint16_t* weights,
-                     const uint8_t* scan, int16_t* block, int& sum, unsigned& rows) {
+                     int alternateScan, int16_t* block, int& sum, int& last) {
         uint64_t cache = r.cache_;
         int bits = r.bits_;
         const uint8_t* pos = r.pos_;
         const uint8_t* const fastEnd = r.end_ - 8;
         const bool fast = r.end_ - r.pos_ >= 8;
         auto refill = [&] {
-            if (bits > 56)
-                return;
-            if (fast && pos <= fastEnd) {
+            if (fast && pos <= fastEnd) [[likely]] {
                 uint64_t v;
                 std::memcpy(&v, pos, 8);
-                cache |= __builtin_bswap64(v) >> bits;
+                cache |= __builtin_bswap64(v) >> bits;  // bits <= 62 here
                 const int bytes = (64 - bits) >> 3;
                 pos += bytes;
                 bits += bytes * 8;
@@ -317,21 +337,23 @@ struct CoefficientReader {
                 pos = r.pos_;
             }
         };
-        const VlcTable* table = &firstTable;
+        const uint8_t* const scan = kScan[alternateScan];
+        const VlcEntry* const nextEntries = nextTable.entries;
+        const int nextRoot = nextTable.rootBits;
+        const VlcEntry* entries = firstTable.entries;
+        int root = firstTable.rootBits;
         int i = kIntra ? 0 : -1;
         bool ok = true;
         int total = sum;
-        unsigned rowBits = rows;
         for (;;) {
-            refill();
-            VlcEntry e = table->entries[cache >> (64 - table->rootBits)];
-            if (e.length < 0) {
-                e = table->entries[e.value + static_cast<int>((cache << table->rootBits) >> (64 + e.length))];
-            }
-            table = &nextTable;
+            VlcEntry e = entries[cache >> (64 - root)];
+            if (e.length < 0) [[unlikely]]
+                e = entries[e.value + static_cast<int>((cache << root) >> (64 + e.length))];
+            entries = nextEntries;
+            root = nextRoot;
             int run, level;
             bool negative;
-            if (e.value < 128) {  // level 0: end of block, escape, or no code at all
+            if (e.value < 128) [[unlikely]] {  // level 0: end of block, escape, or no code at all
                 if (e.value == kDctEndOfBlock) {
                     cache <<= e.length;
                     bits -= e.length;
@@ -354,25 +376,24 @@ struct CoefficientReader {
                 cache <<= e.length + 1;
                 bits -= e.length + 1;
             }
+            refill();
             i += run + 1;
-            if (i > 63) {
+            if (i > 63) [[unlikely]] {
                 ok = false;
                 break;
             }
             int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
             value = value > 2048 ? 2048 : value;
             value = negative ? -value : (value > 2047 ? 2047 : value);
-            const int at = scan[i];
-            block[at] = static_cast<int16_t>(value);
+            block[scan[i]] = static_cast<int16_t>(value);
             total += value;
-            rowBits |= 1u << (at >> 3);
         }
         r.cache_ = cache;
         r.bits_ = bits;
         r.pos_ = pos;
         r.Refill();
         sum = total;
-        rows = rowBits;
+        last = i;
         return ok;
     }
 };
@@ -401,31 +422,31 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     // real value saturates to [-2048, 2047] like every other coefficient.
     const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
     block[0] = static_cast<int16_t>(dc);
-    int sum = dc;
-    unsigned rows = 1;
+    int sum = dc, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
     const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
-    if (!CoefficientReader::Read<true>(r_, table, table, weights_[0], kScan[h_.alternateScan], block, sum, rows))
+    if (!CoefficientReader::Read<true>(r_, table, table, weights_[0], h_.alternateScan, block, sum, last))
         return false;
-    FinishBlock(b, block, sum, rows);
+    FinishBlock(b, block, sum, last);
     return true;
 }
 
 bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
-    int sum = 0;
-    unsigned rows = 0;
+    int sum = 0, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    if (!CoefficientReader::Read<false>(r_, tables_.dctFirst, tables_.dctNext, weights_[1], kScan[h_.alternateScan],
-                                        block, sum, rows))
+    if (!CoefficientReader::Read<false>(r_, tables_.dctFirst, tables_.dctNext, weights_[1], h_.alternateScan, block,
+                                        sum, last))
         return false;
-    FinishBlock(b, block, sum, rows);
+    FinishBlock(b, block, sum, last);
     return true;
 }
 
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
-void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, unsigned rows) {
+// The transform learns which rows can hold coefficients.
+void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
+    unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
     if ((sum & 1) == 0) {
         block[63] ^= 1;
         rows |= 0x80;
@@ -561,6 +582,11 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
         const ptrdiff_t dstStep = fieldOfFrame ? 2 * rowStep_[p] : rowStep_[p];
         uint8_t* dst = current_[p] + ptrdiff_t(dstRow) * rowStep_[p] + px;
         dsp_.predict[average][mode][shift](dst, dstStep, src, refStep, rows);
+        // The next macroblock most likely reads the area to the right: start loading it.
+        const uint8_t* next = src + w;
+        if (ix + 2 * w < planeWidth)
+            for (int row = 0; row <= rows; ++row)
+                __builtin_prefetch(next + ptrdiff_t(row) * refStep);
     }
 }
 
@@ -648,7 +674,7 @@ void PictureDecoder::Reconstruct(int address) {
             dsp_.putIntraBlock(dst, step, block);
         else
             dsp_.addBlock(dst, step, block);
-        std::memset(block, 0, 64 * sizeof(int16_t));
+        ZeroBlock(block);
     }
 }
 
