@@ -167,10 +167,15 @@ int main(int argc, char** argv) {
     std::printf("4 channels x %d D1 pictures, %.2f Mbit/s per channel at 30 pictures/s%s\n", pictures,
                 bytes * 8.0 / kChannels / (pictures / 30.0) / 1e6, deinterlace ? ", deinterlace on" : "");
 
+    // The three take turns, so that the load of a shared machine falls on all alike; the best
+    // round of each counts.
     size_t ours = 0, avc = 0, lm2 = 0;
-    const double tOurs = BestSeconds(3, [&] { ours = RunOurs(channels, deinterlace); });
-    const double tAvc = BestSeconds(3, [&] { avc = RunAvcodec(channels); });
-    const double tLm2 = BestSeconds(3, [&] { lm2 = RunLibmpeg2(channels); });
+    double tOurs = 1e30, tAvc = 1e30, tLm2 = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        tOurs = std::min(tOurs, BestSeconds(1, [&] { ours = RunOurs(channels, deinterlace); }));
+        tAvc = std::min(tAvc, BestSeconds(1, [&] { avc = RunAvcodec(channels); }));
+        tLm2 = std::min(tLm2, BestSeconds(1, [&] { lm2 = RunLibmpeg2(channels); }));
+    }
     const double pOurs = ours / tOurs, pAvc = avc / tAvc, pLm2 = lm2 / tLm2;
     std::printf("%-12s %6zu pictures %9.0f pictures/s\n", "ours (YUY2)", ours, pOurs);
     std::printf("%-12s %6zu pictures %9.0f pictures/s  ratio ours/libavcodec %.2f\n", "libavcodec", avc, pAvc,

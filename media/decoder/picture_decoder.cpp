@@ -651,6 +651,17 @@ void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
 void PictureDecoder::Reconstruct(int address) {
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
     const bool intra = type_ & kMbIntra;
+    // The next macroblock's destination rows are loaded while this one is worked on.
+    if (mbX + 1 < d_.mbWidth_) {
+        const uint8_t* nextLuma = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 1);
+        for (int row = 0; row < 16; ++row)
+            __builtin_prefetch(nextLuma + ptrdiff_t(row) * rowStep_[0], 1);
+        for (int p = 1; p < 3; ++p) {
+            const uint8_t* nextChroma = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 1);
+            for (int row = 0; row < 8; ++row)
+                __builtin_prefetch(nextChroma + ptrdiff_t(row) * rowStep_[p], 1);
+        }
+    }
     if (!intra)
         PredictMacroblock(mbX, mbY);
     const ptrdiff_t lumaStep = rowStep_[0], chromaStep = rowStep_[1];
