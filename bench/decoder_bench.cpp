@@ -42,7 +42,7 @@ bool MakeChannel(const std::filesystem::path& dir, int index, int pictures, Chan
     const std::filesystem::path file = dir / ("channel" + std::to_string(index) + ".m2v");
     if (!std::filesystem::exists(file)) {
         const std::string command = "ffmpeg -loglevel error -y -f lavfi -i \"" + std::string(kSources[index]) +
-                                    "\" -vf noise=alls=4:allf=t -frames:v " + std::to_string(pictures) +
+                                    "\" -vf noise=alls=2:allf=t -frames:v " + std::to_string(pictures) +
                                     " -c:v mpeg2video -g 15 -bf 2 -b:v 4M "
                                     "-flags +ildct+ilme \"" + file.string() + "\"";
         if (std::system(command.c_str()) != 0)

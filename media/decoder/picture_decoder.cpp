@@ -289,8 +289,6 @@ bool PictureDecoder::ReadMotionVectors(int s) {
 
 void PictureDecoder::ClearBlocks() { std::memset(blocks_, 0, 6 * 64 * sizeof(int16_t)); }
 
-// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
-// the quantiser weight of scan position i times quantiser_scale.
 // Rows of a block touched by scan positions 0 to i: [alternate_scan][i].
 struct RowsThroughScan {
     uint8_t rows[2][64];
@@ -312,47 +310,41 @@ const RowsThroughScan kRowsThroughScan;
 // bytes of the buffer remain.
 struct CoefficientReader {
     template <bool kIntra>
-    static bool Read(BitReader& r, const VlcTable& firstTable, const VlcTable& nextTable, const uint16_t* weights,
-                     int alternateScan, int16_t* block, int& sum, int& last) {
+    static bool Read(BitReader& r, const VlcEntry* entries, const uint16_t* weights, int alternateScan,
+                     int16_t* block, int& sum, int& last) {
         uint64_t cache = r.cache_;
         int bits = r.bits_;
         const uint8_t* pos = r.pos_;
-        const uint8_t* const fastEnd = r.end_ - 8;
-        const bool fast = r.end_ - r.pos_ >= 8;
-        auto refill = [&] {
-            if (fast && pos <= fastEnd) [[likely]] {
-                uint64_t v;
-                std::memcpy(&v, pos, 8);
-                cache |= __builtin_bswap64(v) >> bits;  // bits <= 62 here
-                const int bytes = (64 - bits) >> 3;
-                pos += bytes;
-                bits += bytes * 8;
-            } else {
-                r.cache_ = cache;
-                r.bits_ = bits;
-                r.pos_ = pos;
-                r.Refill();
-                cache = r.cache_;
-                bits = r.bits_;
-                pos = r.pos_;
-            }
-        };
+        // Past this the last eight bytes are near: the reader's own refill takes over.
+        const uint8_t* const fastEnd = r.end_ - r.pos_ >= 8 ? r.end_ - 8 : r.pos_ - 1;
         const uint8_t* const scan = kScan[alternateScan];
-        const VlcEntry* const nextEntries = nextTable.entries;
-        const int nextRoot = nextTable.rootBits;
-        const VlcEntry* entries = firstTable.entries;
-        int root = firstTable.rootBits;
         int i = kIntra ? 0 : -1;
-        bool ok = true;
         int total = sum;
+        bool ok = true;
+
+        auto store = [&](int level, int64_t sign) {  // sign: 0 or -1
+            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
+            const int limit = 2047 - static_cast<int>(sign);  // saturate to [-2048, 2047]
+            value = value < limit ? value : limit;
+            value = (value ^ static_cast<int>(sign)) - static_cast<int>(sign);
+            block[scan[i]] = static_cast<int16_t>(value);
+            total += value;
+        };
+        if (!kIntra && static_cast<int64_t>(cache) < 0) {
+            // The first coefficient of a non-intra block has a short form for run 0, level 1.
+            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
+            cache <<= 2;
+            bits -= 2;
+            i = 0;
+            store(1, sign);
+        }
+        // At least 24 bits are loaded at the top of each round: 32 on entry, 57 after a refill.
         for (;;) {
-            VlcEntry e = entries[cache >> (64 - root)];
+            VlcEntry e = entries[cache >> (64 - kDctRootBits)];
             if (e.length < 0) [[unlikely]]
-                e = entries[e.value + static_cast<int>((cache << root) >> (64 + e.length))];
-            entries = nextEntries;
-            root = nextRoot;
+                e = entries[e.value + static_cast<int>((cache << kDctRootBits) >> (64 + e.length))];
             int run, level;
-            bool negative;
+            int64_t sign;
             if (e.value < 128) [[unlikely]] {  // level 0: end of block, escape, or no code at all
                 if (e.value == kDctEndOfBlock) {
                     cache <<= e.length;
@@ -365,28 +357,39 @@ struct CoefficientReader {
                 }
                 run = static_cast<int>((cache << 6) >> 58);
                 const int raw = static_cast<int>((cache << 12) >> 52);
-                negative = raw >= 2048;
-                level = negative ? 4096 - raw : raw;
+                sign = raw >= 2048 ? -1 : 0;
+                level = sign ? 4096 - raw : raw;
                 cache <<= 24;
                 bits -= 24;
             } else {
                 run = DctRun(e.value);
                 level = DctLevel(e.value);
-                negative = (cache >> (63 - e.length)) & 1;
+                sign = static_cast<int64_t>(cache << e.length) >> 63;
                 cache <<= e.length + 1;
                 bits -= e.length + 1;
             }
-            refill();
+            if (pos <= fastEnd) [[likely]] {
+                uint64_t v;
+                std::memcpy(&v, pos, 8);
+                cache |= __builtin_bswap64(v) >> bits;  // at least 2 bits were used: bits < 64
+                const int bytes = (64 - bits) >> 3;
+                pos += bytes;
+                bits += bytes * 8;
+            } else {
+                r.cache_ = cache;
+                r.bits_ = bits;
+                r.pos_ = pos;
+                r.Refill();
+                cache = r.cache_;
+                bits = r.bits_;
+                pos = r.pos_;
+            }
             i += run + 1;
             if (i > 63) [[unlikely]] {
                 ok = false;
                 break;
             }
-            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
-            value = value > 2048 ? 2048 : value;
-            value = negative ? -value : (value > 2047 ? 2047 : value);
-            block[scan[i]] = static_cast<int16_t>(value);
-            total += value;
+            store(level, sign);
         }
         r.cache_ = cache;
         r.bits_ = bits;
@@ -426,7 +429,7 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
     const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
-    if (!CoefficientReader::Read<true>(r_, table, table, weights_[0], h_.alternateScan, block, sum, last))
+    if (!CoefficientReader::Read<true>(r_, table.entries, weights_[0], h_.alternateScan, block, sum, last))
         return false;
     FinishBlock(b, block, sum, last);
     return true;
@@ -436,8 +439,8 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
     int sum = 0, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    if (!CoefficientReader::Read<false>(r_, tables_.dctFirst, tables_.dctNext, weights_[1], h_.alternateScan, block,
-                                        sum, last))
+    if (!CoefficientReader::Read<false>(r_, tables_.dctNext.entries, weights_[1], h_.alternateScan, block, sum,
+                                        last))
         return false;
     FinishBlock(b, block, sum, last);
     return true;

@@ -166,9 +166,9 @@ struct Storage {
             {"00", 0}, {"01", 1}, {"10", 2}, {"110", 3}, {"1110", 4}, {"11110", 5}, {"111110", 6},
             {"1111110", 7}, {"11111110", 8}, {"111111110", 9}, {"1111111110", 10},
             {"1111111111", 11}});
-        t.dctFirst = Build(first, 9, {{"1", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
-        t.dctNext = Build(next, 9, {{"10", kDctEndOfBlock}, {"11", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
-        t.dctIntraAlt = Build(alt, 9, {
+        t.dctFirst = Build(first, kDctRootBits, {{"1", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
+        t.dctNext = Build(next, kDctRootBits, {{"10", kDctEndOfBlock}, {"11", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
+        t.dctIntraAlt = Build(alt, kDctRootBits, {
             {"0110", kDctEndOfBlock}, {"10", Dct(0, 1)}, {"010", Dct(1, 1)}, {"110", Dct(0, 2)},
             {"00101", Dct(2, 1)}, {"0111", Dct(0, 3)}, {"00111", Dct(3, 1)}, {"000110", Dct(4, 1)},
             {"00110", Dct(1, 2)}, {"000111", Dct(5, 1)}, {"0000110", Dct(6, 1)},

@@ -44,13 +44,16 @@ inline constexpr int kDctEscape = 126;
 inline int DctRun(int16_t value) { return value & 127; }
 inline int DctLevel(int16_t value) { return value >> 7; }
 
+// Root width of the coefficient tables: codes of up to 9 bits take one lookup.
+inline constexpr int kDctRootBits = 9;
+
 struct VlcTables {
     VlcTable macroblockAddressIncrement;
     VlcTable macroblockTypeI, macroblockTypeP, macroblockTypeB;
     VlcTable codedBlockPattern;  // value 0-63; the all-zero 9-bit code is absent
     VlcTable motionCode;         // value = |motion_code|, the sign bit follows
     VlcTable dcSizeLuma, dcSizeChroma;
-    VlcTable dctFirst;           // the non-intra first coefficient form of table zero
+    VlcTable dctFirst;           // the non-intra first coefficient form of table zero (tests)
     VlcTable dctNext;            // table zero
     VlcTable dctIntraAlt;        // table one (intra_vlc_format 1)
 };
