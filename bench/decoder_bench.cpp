@@ -11,10 +11,10 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,15 +54,21 @@ bool MakeChannel(const std::filesystem::path& dir, int index, int pictures, Chan
     return !channel.units.empty();
 }
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time: on a shared machine, time spent waiting for a core
+// does not count against any of the decoders.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 template <typename Fn>
 double BestSeconds(int runs, Fn&& fn) {
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         fn();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, ThreadSeconds() - start);
     }
     return best;
 }

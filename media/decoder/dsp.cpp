@@ -62,6 +62,17 @@ void PackYuy2RowScalar(uint8_t* out, const uint8_t* y, const uint8_t* cb, const 
     }
 }
 
+void PackYuy2RowWeightedScalar(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
+                               const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width) {
+    const int half = 1 << (shift - 1);
+    for (int k = 0; k < width / 2; ++k) {
+        out[4 * k] = y[2 * k];
+        out[4 * k + 1] = static_cast<uint8_t>((wa * cbA[k] + wb * cbB[k] + half) >> shift);
+        out[4 * k + 2] = y[2 * k + 1];
+        out[4 * k + 3] = static_cast<uint8_t>((wa * crA[k] + wb * crB[k] + half) >> shift);
+    }
+}
+
 template <LineFilterMean kMean>
 void LineFilterRowScalar(uint8_t* row, ptrdiff_t stride, int width) {
     for (int x = 0; x + 8 <= width; x += 8)
@@ -85,6 +96,7 @@ DspKernels MakeScalar(LineFilterMean mean) {
         PutIntraBlockScalar,
         WeightRowsScalar,
         PackYuy2RowScalar,
+        PackYuy2RowWeightedScalar,
         mean == LineFilterMean::kRounded ? LineFilterRowScalar<LineFilterMean::kRounded>
                                          : LineFilterRowScalar<LineFilterMean::kTruncated>,
         mean == LineFilterMean::kRounded ? "scalar" : "scalar (truncating line filter)",

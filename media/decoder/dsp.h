@@ -29,6 +29,9 @@ struct DspKernels {
     void (*weightRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n);
     // One output row of packed Y0 Cb Y1 Cr from a luma row and 4:2:2 chroma rows.
     void (*packYuy2Row)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
+    // The same with each 4:2:2 chroma row made on the way from two 4:2:0 rows, as weightRows.
+    void (*packYuy2RowWeighted)(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
+                                const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width);
     // Deinterlace filter over one row, in groups of 8 bytes; width is a multiple of 8.
     void (*lineFilterRow)(uint8_t* row, ptrdiff_t stride, int width);
     const char* name;

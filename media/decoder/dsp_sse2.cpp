@@ -145,6 +145,38 @@ void PackYuy2RowSse2(uint8_t* out, const uint8_t* y, const uint8_t* cb, const ui
     }
 }
 
+void PackYuy2RowWeightedSse2(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
+                             const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i va = _mm_set1_epi16(static_cast<int16_t>(wa)), vb = _mm_set1_epi16(static_cast<int16_t>(wb));
+    const __m128i half = _mm_set1_epi16(static_cast<int16_t>(1 << (shift - 1)));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    // Eight chroma samples of one plane, weighted, as 16-bit lanes.
+    auto mix = [&](const uint8_t* a, const uint8_t* b) {
+        const __m128i x = _mm_unpacklo_epi8(Load<8>(a), zero), z = _mm_unpacklo_epi8(Load<8>(b), zero);
+        return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, va), _mm_mullo_epi16(z, vb)), half),
+                             count);
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16, out += 32) {
+        const int c = x / 2;
+        // Cb and Cr interleaved in 16-bit lanes, then bytes: Cb0 Cr0 Cb1 Cr1 ...
+        const __m128i cb = mix(cbA + c, cbB + c), cr = mix(crA + c, crB + c);
+        const __m128i chroma = _mm_packus_epi16(_mm_unpacklo_epi16(cb, cr), _mm_unpackhi_epi16(cb, cr));
+        const __m128i luma = Load<16>(y + x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(luma, chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(luma, chroma));
+    }
+    const int rounding = 1 << (shift - 1);
+    for (; x + 2 <= width; x += 2, out += 4) {
+        const int c = x / 2;
+        out[0] = y[x];
+        out[1] = static_cast<uint8_t>((wa * cbA[c] + wb * cbB[c] + rounding) >> shift);
+        out[2] = y[x + 1];
+        out[3] = static_cast<uint8_t>((wa * crA[c] + wb * crB[c] + rounding) >> shift);
+    }
+}
+
 // Two 8-byte groups per register; psadbw gives each group's sum in its own 64-bit lane.
 template <int kWidth>
 inline void LineFilterGroups(uint8_t* p, ptrdiff_t stride) {
@@ -188,6 +220,7 @@ DspKernels MakeSse2Kernels() {
         PutIntraBlockSse2,
         WeightRowsSse2,
         PackYuy2RowSse2,
+        PackYuy2RowWeightedSse2,
         LineFilterRowSse2,
         "sse2",
     };

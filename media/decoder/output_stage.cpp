@@ -91,20 +91,26 @@ void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
         const ChromaRowRecipe r = ChromaRowFor(k, chh, job.progressiveFrame);
         const uint8_t* cb = planes[1] + size_t(r.a) * size_t(cw);
         const uint8_t* cr = planes[2] + size_t(r.a) * size_t(cw);
+        if (job.yuy2) {
+            uint8_t* out = job.output + size_t(k) * size_t(2 * width);
+            const uint8_t* y = planes[0] + size_t(k) * size_t(width);
+            if (r.wb)
+                dsp.packYuy2RowWeighted(out, y, cb, planes[1] + size_t(r.b) * size_t(cw), cr,
+                                        planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, width);
+            else
+                dsp.packYuy2Row(out, y, cb, cr, width);
+            continue;
+        }
         if (r.wb) {
             dsp.weightRows(cb422, cb, planes[1] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
             dsp.weightRows(cr422, cr, planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
             cb = cb422;
             cr = cr422;
         }
-        const uint8_t* y = planes[0] + size_t(k) * size_t(width);
-        if (job.yuy2) {
-            dsp.packYuy2Row(job.output + size_t(k) * size_t(2 * width), y, cb, cr, width);
-        } else {
-            UpsampleChromaRow422To444(cb444, cb, cw);
-            UpsampleChromaRow422To444(cr444, cr, cw);
-            ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), y, cb444, cr444, width);
-        }
+        UpsampleChromaRow422To444(cb444, cb, cw);
+        UpsampleChromaRow422To444(cr444, cr, cw);
+        ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), planes[0] + size_t(k) * size_t(width),
+                        cb444, cr444, width);
     }
 }
 

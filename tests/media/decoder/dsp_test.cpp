@@ -90,6 +90,11 @@ TEST(DspKernels, OutputRowsMatchScalar) {
                 Scalar().weightRows(a.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
                 Simd()->weightRows(b.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
                 ASSERT_EQ(a, b) << width;
+                Scalar().packYuy2RowWeighted(a.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
+                                             w[0], w[1], w[2], width);
+                Simd()->packYuy2RowWeighted(b.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
+                                            w[0], w[1], w[2], width);
+                ASSERT_EQ(a, b) << width;
             }
         }
 }
