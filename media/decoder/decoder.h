@@ -25,9 +25,9 @@ struct ChannelState {
     int pictureCounter = 0;    // pictures completed since open; a field pair counts one
     bool secondField = false;  // the next field picture completes a frame
     uint32_t lastSerial = 0;
-    // What the output stage last wrote for this channel (tools and tests).
-    uint32_t shownSerial = 0;
-    const FrameSet* shown = nullptr;
+    // What the output stage last wrote for this channel (tools and tests): the planes as they
+    // were handed over (the frame sets rotate afterwards).
+    FrameSet shown;
     uint32_t outputCount = 0;
 };
 

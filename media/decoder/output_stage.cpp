@@ -129,8 +129,7 @@ void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
     job.yuy2 = yuy2_;
     job.output = channel.output;
     ConvertPicture(*dsp_, job);
-    channel.shown = &picture;
-    channel.shownSerial = picture.serial;
+    channel.shown = picture;
     ++channel.outputCount;
 }
 

@@ -20,7 +20,7 @@ constexpr int kDcPredictorLimit = 1 << 20;
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Blocks are kept zero between macroblocks; a few wide stores, no library call.
+// Blocks are kept zero between macroblocks (a constant-size clear the compiler inlines).
 inline void ZeroBlock(int16_t* block) { std::memset(block, 0, 64 * sizeof(int16_t)); }
 
 }  // namespace
@@ -76,7 +76,6 @@ private:
     int mbaMax_ = 0;
     uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
     ptrdiff_t rowStep_[3] = {};
-    const FrameSet* currentFrame_ = nullptr;
     unsigned rowMask_[6] = {};
     // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
     uint16_t weights_[2][64] = {};
@@ -117,7 +116,6 @@ void PictureDecoder::StartPicture() {
     }
     if (!secondField_)
         target->serial = ++ch_.lastSerial;
-    currentFrame_ = target;
 
     const int widths[3] = {d_.codedWidth_, d_.chromaWidth_, d_.chromaWidth_};
     for (int p = 0; p < 3; ++p) {

@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
         const uint32_t before = channel.outputCount;
         if (VideoDecoderDecodeFrame(0, stream.data() + unit.offset, static_cast<int>(unit.length)) != VDEC_OK)
             continue;
-        if (channel.outputCount != before && channel.shownSerial != written) {
-            ok = ok && WriteFrame(out, *channel.shown, decoder.CodedWidth(), width, height);
-            written = channel.shownSerial;
+        if (channel.outputCount != before && channel.shown.serial != written) {
+            ok = ok && WriteFrame(out, channel.shown, decoder.CodedWidth(), width, height);
+            written = channel.shown.serial;
         }
     }
     if (channel.backwardReference.serial != written)

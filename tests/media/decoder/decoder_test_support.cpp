@@ -106,7 +106,7 @@ int TestDecoder::Decode(int channel, const std::vector<uint8_t>& buffer) {
 const media::decoder::FrameSet& TestDecoder::Shown(int channel) const {
     static const media::decoder::FrameSet none;
     const media::decoder::ChannelState* ch = decoder_.Channel(channel);
-    return ch && ch->shown ? *ch->shown : none;
+    return ch ? ch->shown : none;
 }
 
 uint8_t TestDecoder::Sample(int plane, int x, int y, int channel) const {
