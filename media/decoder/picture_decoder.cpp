@@ -583,11 +583,14 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
         const ptrdiff_t dstStep = fieldOfFrame ? 2 * rowStep_[p] : rowStep_[p];
         uint8_t* dst = current_[p] + ptrdiff_t(dstRow) * rowStep_[p] + px;
         dsp_.predict[average][mode][shift](dst, dstStep, src, refStep, rows);
-        // The next macroblock most likely reads the area to the right: start loading it.
-        const uint8_t* next = src + w;
-        if (ix + 2 * w < planeWidth)
+        // The next macroblocks most likely read the area to the right: when this area reaches
+        // into a new cache line, start loading the line after it.
+        const int lineAhead = ((ix + w) | 63) + 1;
+        if (((ix + w) & 63) < w && lineAhead < planeWidth) {
+            const uint8_t* next = src - ix + lineAhead;
             for (int row = 0; row <= rows; ++row)
                 __builtin_prefetch(next + ptrdiff_t(row) * refStep);
+        }
     }
 }
 
@@ -652,15 +655,18 @@ void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
 void PictureDecoder::Reconstruct(int address) {
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
     const bool intra = type_ & kMbIntra;
-    // The next macroblock's destination rows are loaded while this one is worked on.
-    if (mbX + 1 < d_.mbWidth_) {
-        const uint8_t* nextLuma = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 1);
+    // The destination rows of the macroblocks ahead are loaded while this one is worked on,
+    // a cache line at a time: luma four macroblocks ahead, chroma eight.
+    if ((mbX & 3) == 0 && 16 * (mbX + 4) < d_.codedWidth_) {
+        const uint8_t* ahead = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 4);
         for (int row = 0; row < 16; ++row)
-            __builtin_prefetch(nextLuma + ptrdiff_t(row) * rowStep_[0], 1);
+            __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[0], 1);
+    }
+    if ((mbX & 7) == 0 && 8 * (mbX + 8) < d_.chromaWidth_) {
         for (int p = 1; p < 3; ++p) {
-            const uint8_t* nextChroma = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 1);
+            const uint8_t* ahead = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 8);
             for (int row = 0; row < 8; ++row)
-                __builtin_prefetch(nextChroma + ptrdiff_t(row) * rowStep_[p], 1);
+                __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[p], 1);
         }
     }
     if (!intra)
