@@ -47,6 +47,18 @@ void PutIntraBlockScalar(uint8_t* dst, ptrdiff_t stride, const int16_t* block) {
 
 void IdctRowsScalar(int16_t* block, unsigned) { IdctScalar(block); }
 
+void IdctAddScalar(int16_t* block, unsigned, uint8_t* dst, ptrdiff_t stride) {
+    IdctScalar(block);
+    AddBlockScalar(dst, stride, block);
+    std::memset(block, 0, 64 * sizeof(int16_t));
+}
+
+void IdctPutScalar(int16_t* block, unsigned, uint8_t* dst, ptrdiff_t stride) {
+    IdctScalar(block);
+    PutIntraBlockScalar(dst, stride, block);
+    std::memset(block, 0, 64 * sizeof(int16_t));
+}
+
 void WeightRowsScalar(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n) {
     const int half = 1 << (shift - 1);
     for (int i = 0; i < n; ++i)
@@ -94,6 +106,8 @@ DspKernels MakeScalar(LineFilterMean mean) {
         {KTR_PREDICT_SET(false), KTR_PREDICT_SET(true)},
         AddBlockScalar,
         PutIntraBlockScalar,
+        IdctAddScalar,
+        IdctPutScalar,
         WeightRowsScalar,
         PackYuy2RowScalar,
         PackYuy2RowWeightedScalar,

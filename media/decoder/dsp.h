@@ -25,6 +25,9 @@ struct DspKernels {
     void (*addBlock)(uint8_t* dst, ptrdiff_t stride, const int16_t* block);
     // dst = clamp(block + 128).
     void (*putIntraBlock)(uint8_t* dst, ptrdiff_t stride, const int16_t* block);
+    // idctRows, then addBlock (non-intra) or putIntraBlock (intra), then the block is cleared.
+    void (*idctAdd)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
+    void (*idctPut)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
     // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift.
     void (*weightRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n);
     // One output row of packed Y0 Cb Y1 Cr from a luma row and 4:2:2 chroma rows.

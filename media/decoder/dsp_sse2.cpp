@@ -218,6 +218,8 @@ DspKernels MakeSse2Kernels() {
         {KTR_PREDICT_SET_SSE2(false), KTR_PREDICT_SET_SSE2(true)},
         AddBlockSse2,
         PutIntraBlockSse2,
+        IdctAddSse2,
+        IdctPutSse2,
         WeightRowsSse2,
         PackYuy2RowSse2,
         PackYuy2RowWeightedSse2,

@@ -105,6 +105,45 @@ void IdctSse2(int16_t* block) {
     Store(block, x);
 }
 
+namespace {
+
+inline void RowsOf(int16_t* block, unsigned rowMask, __m128i x[8]) {
+    for (int r = 0; r < 8; ++r) {
+        if (rowMask & (1u << r))
+            x[r] = RowPass(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * r)), kRowTables[r]);
+        else
+            x[r] = _mm_set1_epi16(ZeroRowValue(r));
+    }
+    ColumnPass(x);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r)
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * r), zero);
+}
+
+}  // namespace
+
+// The transform's result goes straight into the picture; the block is left cleared.
+void IdctAddSse2(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride) {
+    __m128i x[8];
+    RowsOf(block, rowMask, x);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r, dst += stride) {
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i s = _mm_adds_epi16(p, x[r]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(s, s));
+    }
+}
+
+void IdctPutSse2(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride) {
+    __m128i x[8];
+    RowsOf(block, rowMask, x);
+    const __m128i offset = _mm_set1_epi16(128);
+    for (int r = 0; r < 8; ++r, dst += stride) {
+        const __m128i s = _mm_adds_epi16(x[r], offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(s, s));
+    }
+}
+
 void IdctRowsSse2(int16_t* block, unsigned rowMask) {
     __m128i x[8];
     for (int r = 0; r < 8; ++r) {

@@ -20,8 +20,6 @@ constexpr int kDcPredictorLimit = 1 << 20;
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Blocks are kept zero between macroblocks (a constant-size clear the compiler inlines).
-inline void ZeroBlock(int16_t* block) { std::memset(block, 0, 64 * sizeof(int16_t)); }
 
 }  // namespace
 
@@ -564,32 +562,40 @@ const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
 // `parity`. An area that would read outside the reference is left as it is.
 void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height,
                                     int mvx, int mvy, bool average) {
-    const bool fieldOfFrame = framePicture_ && refField >= 0;
-    for (int p = 0; p < 3; ++p) {
+    const bool fieldRef = refField >= 0;
+    const bool fieldOfFrame = framePicture_ && fieldRef;
+    const int refRows = fieldRef ? 2 : 1;  // reference rows per step
+    const int dstRows = fieldOfFrame ? 2 : 1;
+    // Luma, then both chroma planes, which share their geometry (half size, halved vector).
+    for (int p = 0; p < 3; p += (p == 0 ? 1 : 2)) {
         const int shift = p ? 1 : 0;
         const int planeWidth = d_.codedWidth_ >> shift;
-        const int planeHeight = d_.codedHeight_ >> shift;
+        const int refHeight = (d_.codedHeight_ >> shift) / refRows;
         const int w = 16 >> shift, rows = height >> shift;
         const int px = x >> shift, py = y >> shift;
         const int vx = p ? mvx / 2 : mvx, vy = p ? mvy / 2 : mvy;
         const int ix = px + (vx >> 1), iy = py + (vy >> 1);
         const int mode = (vx & 1) | ((vy & 1) << 1);
-        const int refHeight = refField >= 0 ? planeHeight / 2 : planeHeight;
-        const ptrdiff_t refStep = refField >= 0 ? 2 * planeWidth : planeWidth;
-        if (ix < 0 || iy < 0 || ix + w + (mode & 1) > planeWidth || iy + rows + (mode >> 1) > refHeight)
+        // Unsigned comparisons also refuse negative positions.
+        if (unsigned(ix) > unsigned(planeWidth - w - (mode & 1)) || unsigned(iy) > unsigned(refHeight - rows - (mode >> 1)))
             continue;
-        const uint8_t* src = ref.plane[p] + (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
-        const int dstRow = fieldOfFrame ? 2 * py + parity : py;
-        const ptrdiff_t dstStep = fieldOfFrame ? 2 * rowStep_[p] : rowStep_[p];
-        uint8_t* dst = current_[p] + ptrdiff_t(dstRow) * rowStep_[p] + px;
-        dsp_.predict[average][mode][shift](dst, dstStep, src, refStep, rows);
+        const ptrdiff_t refStep = ptrdiff_t(planeWidth) * refRows;
+        const ptrdiff_t srcOffset = (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
+        const ptrdiff_t dstOffset = ptrdiff_t(fieldOfFrame ? 2 * py + parity : py) * rowStep_[p] + px;
+        const ptrdiff_t dstStep = rowStep_[p] * dstRows;
+        const PredictFn predict = dsp_.predict[average][mode][shift];
         // The next macroblocks most likely read the area to the right: when this area reaches
         // into a new cache line, start loading the line after it.
         const int lineAhead = ((ix + w) | 63) + 1;
-        if (((ix + w) & 63) < w && lineAhead < planeWidth) {
-            const uint8_t* next = src - ix + lineAhead;
-            for (int row = 0; row <= rows; ++row)
-                __builtin_prefetch(next + ptrdiff_t(row) * refStep);
+        const bool prefetch = ((ix + w) & 63) < w && lineAhead < planeWidth;
+        for (int q = p; q <= (p ? 2 : 0); ++q) {
+            const uint8_t* src = ref.plane[q] + srcOffset;
+            predict(current_[q] + dstOffset, dstStep, src, refStep, rows);
+            if (prefetch) {
+                const uint8_t* next = src - ix + lineAhead;
+                for (int row = 0; row <= rows; ++row)
+                    __builtin_prefetch(next + ptrdiff_t(row) * refStep);
+            }
         }
     }
 }
@@ -687,12 +693,10 @@ void PictureDecoder::Reconstruct(int address) {
             step = chromaStep;
         }
         int16_t* block = blocks_ + 64 * b;
-        dsp_.idctRows(block, rowMask_[b]);
         if (intra)
-            dsp_.putIntraBlock(dst, step, block);
+            dsp_.idctPut(block, rowMask_[b], dst, step);
         else
-            dsp_.addBlock(dst, step, block);
-        ZeroBlock(block);
+            dsp_.idctAdd(block, rowMask_[b], dst, step);
     }
 }
 

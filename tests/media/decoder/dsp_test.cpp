@@ -68,6 +68,17 @@ TEST(DspKernels, BlockReconstructionMatchesScalar) {
         Scalar().putIntraBlock(a.data() + 5, 24, block);
         Simd()->putIntraBlock(b.data() + 5, 24, block);
         ASSERT_EQ(a, b);
+        // The transform fused with the reconstruction, which leaves the block cleared.
+        for (bool intra : {false, true}) {
+            alignas(16) int16_t first[64], second[64];
+            std::memcpy(first, block, sizeof block);
+            std::memcpy(second, block, sizeof block);
+            (intra ? Scalar().idctPut : Scalar().idctAdd)(first, 0xFF, a.data() + 2, 24);
+            (intra ? Simd()->idctPut : Simd()->idctAdd)(second, 0xFF, b.data() + 2, 24);
+            ASSERT_EQ(a, b);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_TRUE(first[i] == 0 && second[i] == 0);
+        }
     }
 }
 
