@@ -301,13 +301,16 @@ struct RowsThroughScan {
 const RowsThroughScan kRowsThroughScan;
 
 // The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
-// the quantiser weight of scan position i times quantiser_scale. Each coefficient needs at
-// most 24 bits, and the window is topped up after each one, without a branch while eight
-// bytes of the buffer remain.
+// the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
+// 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
+// up without a branch while eight bytes of the buffer remain.
 struct CoefficientReader {
+    enum Step { kNext, kEnd, kBroken };
+
     template <bool kIntra>
     static bool Read(BitReader& r, const VlcEntry* entries, const uint16_t* weights, int alternateScan,
                      int16_t* block, int& sum, int& last) {
+        r.Refill();
         uint64_t cache = r.cache_;
         int bits = r.bits_;
         const uint8_t* pos = r.pos_;
@@ -316,7 +319,6 @@ struct CoefficientReader {
         const uint8_t* const scan = kScan[alternateScan];
         int i = kIntra ? 0 : -1;
         int total = sum;
-        bool ok = true;
 
         auto store = [&](int level, int64_t sign) {  // sign: 0 or -1
             int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
@@ -326,16 +328,7 @@ struct CoefficientReader {
             block[scan[i]] = static_cast<int16_t>(value);
             total += value;
         };
-        if (!kIntra && static_cast<int64_t>(cache) < 0) {
-            // The first coefficient of a non-intra block has a short form for run 0, level 1.
-            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
-            cache <<= 2;
-            bits -= 2;
-            i = 0;
-            store(1, sign);
-        }
-        // At least 24 bits are loaded at the top of each round: 32 on entry, 57 after a refill.
-        for (;;) {
+        auto step = [&]() -> Step {
             VlcEntry e = entries[cache >> (64 - kDctRootBits)];
             if (e.length < 0) [[unlikely]]
                 e = entries[e.value + static_cast<int>((cache << kDctRootBits) >> (64 + e.length))];
@@ -345,12 +338,10 @@ struct CoefficientReader {
                 if (e.value == kDctEndOfBlock) {
                     cache <<= e.length;
                     bits -= e.length;
-                    break;
+                    return kEnd;
                 }
-                if (e.value != kDctEscape) {
-                    ok = false;
-                    break;
-                }
+                if (e.value != kDctEscape)
+                    return kBroken;
                 run = static_cast<int>((cache << 6) >> 58);
                 const int raw = static_cast<int>((cache << 12) >> 52);
                 sign = raw >= 2048 ? -1 : 0;
@@ -364,10 +355,29 @@ struct CoefficientReader {
                 cache <<= e.length + 1;
                 bits -= e.length + 1;
             }
+            i += run + 1;
+            if (i > 63) [[unlikely]]
+                return kBroken;
+            store(level, sign);
+            return kNext;
+        };
+
+        if (!kIntra && static_cast<int64_t>(cache) < 0) {
+            // The first coefficient of a non-intra block has a short form for run 0, level 1.
+            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
+            cache <<= 2;
+            bits -= 2;
+            i = 0;
+            store(1, sign);
+        }
+        Step result;
+        for (;;) {
+            if ((result = step()) != kNext || (result = step()) != kNext)
+                break;
             if (pos <= fastEnd) [[likely]] {
                 uint64_t v;
                 std::memcpy(&v, pos, 8);
-                cache |= __builtin_bswap64(v) >> bits;  // at least 2 bits were used: bits < 64
+                cache |= __builtin_bswap64(v) >> bits;  // at least 4 bits were used: bits < 64
                 const int bytes = (64 - bits) >> 3;
                 pos += bytes;
                 bits += bytes * 8;
@@ -380,12 +390,6 @@ struct CoefficientReader {
                 bits = r.bits_;
                 pos = r.pos_;
             }
-            i += run + 1;
-            if (i > 63) [[unlikely]] {
-                ok = false;
-                break;
-            }
-            store(level, sign);
         }
         r.cache_ = cache;
         r.bits_ = bits;
@@ -393,7 +397,7 @@ struct CoefficientReader {
         r.Refill();
         sum = total;
         last = i;
-        return ok;
+        return result == kEnd;
     }
 };
 
