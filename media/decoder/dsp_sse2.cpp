@@ -157,7 +157,27 @@ void PackYuy2RowWeightedSse2(uint8_t* out, const uint8_t* y, const uint8_t* cbA,
         return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, va), _mm_mullo_epi16(z, vb)), half),
                              count);
     };
+    auto weigh = [&](__m128i x8, __m128i z8, bool high) {
+        const __m128i x16 = high ? _mm_unpackhi_epi8(x8, zero) : _mm_unpacklo_epi8(x8, zero);
+        const __m128i z16 = high ? _mm_unpackhi_epi8(z8, zero) : _mm_unpacklo_epi8(z8, zero);
+        return _mm_srl_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x16, va), _mm_mullo_epi16(z16, vb)), half),
+                             count);
+    };
     int x = 0;
+    for (; x + 32 <= width; x += 32, out += 64) {
+        const int c = x / 2;
+        const __m128i cbA16 = Load<16>(cbA + c), cbB16 = Load<16>(cbB + c);
+        const __m128i crA16 = Load<16>(crA + c), crB16 = Load<16>(crB + c);
+        const __m128i cbLo = weigh(cbA16, cbB16, false), cbHi = weigh(cbA16, cbB16, true);
+        const __m128i crLo = weigh(crA16, crB16, false), crHi = weigh(crA16, crB16, true);
+        const __m128i chroma0 = _mm_packus_epi16(_mm_unpacklo_epi16(cbLo, crLo), _mm_unpackhi_epi16(cbLo, crLo));
+        const __m128i chroma1 = _mm_packus_epi16(_mm_unpacklo_epi16(cbHi, crHi), _mm_unpackhi_epi16(cbHi, crHi));
+        const __m128i y0 = Load<16>(y + x), y1 = Load<16>(y + x + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(y0, chroma0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(y0, chroma0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi8(y1, chroma1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi8(y1, chroma1));
+    }
     for (; x + 16 <= width; x += 16, out += 32) {
         const int c = x / 2;
         // Cb and Cr interleaved in 16-bit lanes, then bytes: Cb0 Cr0 Cb1 Cr1 ...
