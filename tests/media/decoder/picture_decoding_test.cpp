@@ -211,6 +211,33 @@ TEST(PictureDecoding, QuantMatrixExtensionReplacesTheIntraMatrix) {
     EXPECT_NE(doubled, decode(false, 10));
 }
 
+// A dequantised coefficient beyond 2047 saturates: level 2047 at quantiser_scale 62 gives the
+// same picture as level 2047 at quantiser_scale 1 (exactly 2047), where 16 bits would wrap.
+TEST(PictureDecoding, SaturatesDequantisedCoefficients) {
+    auto decode = [](int qScaleType, int quantiserScaleCode) {
+        StreamWriter w;
+        w.Sequence(16, 16);
+        PictureParams p;
+        p.qScaleType = qScaleType;
+        w.Picture(p);
+        w.Slice(0, quantiserScaleCode);
+        w.Increment(1);
+        w.Code("1");
+        for (int b = 0; b < 6; ++b) {
+            w.DcDifferential(b >= 4, 0);
+            if (b == 0)
+                w.Escape(0, 2047);  // raster position 1, weight 16
+            w.EndOfBlock();
+        }
+        TestDecoder t(16, 16);
+        EXPECT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        return std::vector<uint8_t>(t.Shown().plane[0], t.Shown().plane[0] + 256);
+    };
+    const std::vector<uint8_t> saturated = decode(0, 31);
+    EXPECT_EQ(saturated, decode(1, 1));
+    EXPECT_NE(saturated[0], saturated[7]) << "the coefficient shows";
+}
+
 // Field pictures: each field is written as its own buffer, as the DVR sends pictures.
 class FieldPictures : public ::testing::Test {
 protected:
