@@ -238,6 +238,39 @@ TEST(PictureDecoding, SaturatesDequantisedCoefficients) {
     EXPECT_NE(saturated[0], saturated[7]) << "the coefficient shows";
 }
 
+// Mismatch control: a block whose coefficients add up to an even number gets a 1 at the last
+// position. Coded with that 1 explicitly (the sum then odd), it must decode to the same
+// picture; this block is one where the 1 changes samples.
+TEST(PictureDecoding, MismatchControlTogglesTheLastCoefficient) {
+    auto decode = [](bool explicitLast) {
+        StreamWriter w;
+        w.Sequence(16, 16);
+        uint8_t intra[64];
+        for (int k = 0; k < 64; ++k)
+            intra[k] = media::decoder::kDefaultIntraMatrix[media::decoder::kScan[0][k]];
+        intra[63] = 8;  // so that level 1 at the last position dequantises to exactly 1
+        w.QuantMatrixExtension(intra, nullptr, nullptr, nullptr);
+        PictureParams p;
+        w.Picture(p);
+        w.Slice(0, 1);  // quantiser_scale 2
+        w.Increment(1);
+        w.Code("1");
+        for (int b = 0; b < 6; ++b) {
+            w.DcDifferential(b >= 4, b == 0 ? -20 : 0);
+            if (b == 0) {
+                w.Escape(0, -32);  // -64 at raster position 1
+                if (explicitLast)
+                    w.Escape(61, 1);
+            }
+            w.EndOfBlock();
+        }
+        TestDecoder t(16, 16);
+        EXPECT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        return std::vector<uint8_t>(t.Shown().plane[0], t.Shown().plane[0] + 256);
+    };
+    EXPECT_EQ(decode(false), decode(true));
+}
+
 // Field pictures: each field is written as its own buffer, as the DVR sends pictures.
 class FieldPictures : public ::testing::Test {
 protected:
