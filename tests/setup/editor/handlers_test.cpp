@@ -181,6 +181,17 @@ TEST_F(HandlersTest, ChannelSelectorsChooseTheEntryEdited) {
     EXPECT_EQ(Record().camera[82], 14);
     EXPECT_EQ(Record().camera[camera::Channel(0) + camera::kHue], 8);
 
+    // Choosing a channel only shows its entry: a byte out of its control's range (from a
+    // file or the DVR) is shown as the nearest choice and kept.
+    Record().camera[camera::Channel(1) + camera::kContrast] = 40;
+    Record().record[record::MuxChannel(3) + record::kQuality] = 200;
+    List("Combo_CameraSetup_Channel")->setCurrentIndex(1);
+    List("Combo_RecordChannel")->setCurrentIndex(3);
+    EXPECT_EQ(form.Slider(QStringLiteral("Slider_Contrast"))->value(), 15);
+    EXPECT_EQ(List("Combo_MuxQuality")->currentText(), QStringLiteral("SUPER FINE"));
+    EXPECT_EQ(Record().camera[camera::Channel(1) + camera::kContrast], 40);
+    EXPECT_EQ(Record().record[record::MuxChannel(3) + record::kQuality], 200);
+
     QSlider* sensitivity = form.Slider(QStringLiteral("Slider_Sensitivity"));
     Record().eventNew[1] = 6;
     List("Combo_MotionChannel")->setCurrentIndex(1);
