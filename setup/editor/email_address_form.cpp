@@ -24,11 +24,8 @@ constexpr int kButtonWidth = 1320, kButtonHeight = 420;
 }  // namespace
 
 EmailAddressSetting::EmailAddressSetting(KovantSession& session, QWidget* parent)
-    : ModalForm(parent), session_(session) {
-    setObjectName(QStringLiteral("EmailAddressSetting"));
-    setWindowTitle(QStringLiteral("E-Mail Address Setting"));
-    SetCaptionTag(this, 291);
-    setFont(FormFont(1033));
+    : ModalForm(QStringLiteral("EmailAddressSetting"), QStringLiteral("E-Mail Address Setting"), 291, parent),
+      session_(session) {
 
     QGroupBox* heading = MakeFrame(this, QStringLiteral("fraEmailAddress"), QStringLiteral("E-Mail Address Setting"), 291,
                                    {120, 120, kFormWidth - 240, 3960});

@@ -9,8 +9,6 @@
 #include "setup/editor/modal_form.h"
 #include "setup/link/record_bytes.h"
 
-class QPushButton;
-
 namespace setup {
 
 class SetupTextBox;
@@ -41,8 +39,6 @@ private:
     KovantSession& session_;
     SetupTextBox* sender_;
     SetupTextBox* receivers_[4];
-    QPushButton* ok_;
-    QPushButton* cancel_;
 };
 
 }  // namespace setup

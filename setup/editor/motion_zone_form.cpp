@@ -20,17 +20,13 @@ namespace {
 constexpr int kMargin = 240;
 constexpr int kColumnWidth = 600;
 constexpr int kRowHeightNtsc = 600, kRowHeightPal = 532;
-constexpr int kButtonWidth = 1320, kButtonHeight = 420, kButtonGap = 150;
 constexpr int kSelectText = 256, kCancelSelectionText = 257;
 
 }  // namespace
 
 MotionDetectionZoneForm::MotionDetectionZoneForm(KovantSession& session, QWidget* parent)
-    : ModalForm(parent), session_(session) {
-    setObjectName(QStringLiteral("MotionDetectionZoneForm"));
-    setWindowTitle(QStringLiteral("Detection Zone"));
-    SetCaptionTag(this, 255);
-    setFont(FormFont(1033));
+    : ModalForm(QStringLiteral("MotionDetectionZoneForm"), QStringLiteral("Detection Zone"), 255, parent),
+      session_(session) {
 
     grid_ = new CellGrid(this, 0, 0);
     grid_->setObjectName(QStringLiteral("Grid_Detection"));
@@ -49,11 +45,8 @@ MotionDetectionZoneForm::MotionDetectionZoneForm(KovantSession& session, QWidget
     connect(selectItem_, &QAction::triggered, this, &MotionDetectionZoneForm::Menu_Select_Click);
     connect(cancelItem_, &QAction::triggered, this, &MotionDetectionZoneForm::Menu_Cancel_Click);
 
-    save_ = MakeButton(this, QStringLiteral("cmdDetectionSave"), QStringLiteral("OK"), 233,
-                       {0, 0, kButtonWidth, kButtonHeight});
-    cancel_ = MakeButton(this, QStringLiteral("cmdDetectionCancel"), QStringLiteral("Cancel"), 234,
-                         {0, 0, kButtonWidth, kButtonHeight});
-    connect(save_, &QPushButton::clicked, this, &MotionDetectionZoneForm::cmdDetectionSave_Click);
+    AddOkCancel(QStringLiteral("cmdDetectionSave"), QStringLiteral("cmdDetectionCancel"));
+    connect(ok_, &QPushButton::clicked, this, &MotionDetectionZoneForm::cmdDetectionSave_Click);
     connect(cancel_, &QPushButton::clicked, this, &MotionDetectionZoneForm::cmdDetectionCancel_Click);
 }
 
@@ -86,13 +79,7 @@ void MotionDetectionZoneForm::Load(int motionChannel) {
     }
     grid_->SetCurrentCell(0, 0);
     anchor_ = {};
-
-    const QRect grid = TwipsGeometry(grid_);
-    const int buttonsTop = grid.bottom() + 1 + kButtonGap;
-    const int right = grid.right() + 1;
-    SetTwipsGeometry(cancel_, {right - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight});
-    SetTwipsGeometry(save_, {right - 2 * kButtonWidth - kButtonGap, buttonsTop, kButtonWidth, kButtonHeight});
-    setFixedSize(TwipsToPixels(right + kMargin), TwipsToPixels(buttonsTop + kButtonHeight + kMargin));
+    PlaceButtonsUnder(grid_, kMargin);
 }
 
 // The zone of the layout in use: the Quad zone for any record type but Mux.

@@ -13,7 +13,6 @@
 #include <cstddef>
 
 class QMenu;
-class QPushButton;
 
 namespace setup {
 
@@ -58,8 +57,6 @@ private:
     QMenu* menu_;
     QAction* selectItem_;
     QAction* cancelItem_;
-    QPushButton* save_;
-    QPushButton* cancel_;
     int channel_ = 0;
     int rows_ = 8;
     ZoneCells cells_{};

@@ -30,7 +30,6 @@ constexpr int kGridTop = 600;
 constexpr int kHourColumnWidth = 900;
 constexpr int kDayColumnWidth = 1490;
 constexpr int kRowHeight = 300;
-constexpr int kButtonWidth = 1320, kButtonHeight = 420, kButtonGap = 150;
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -40,11 +39,8 @@ std::size_t ByteOf(GridCell cell) { return ScheduleByte(cell.column - 1, cell.ro
 
 }  // namespace
 
-ScheduleSetup::ScheduleSetup(KovantSession& session, QWidget* parent) : ModalForm(parent), session_(session) {
-    setObjectName(QStringLiteral("ScheduleSetup"));
-    setWindowTitle(QStringLiteral("Schedule"));
-    SetCaptionTag(this, 258);
-    setFont(FormFont(1033));
+ScheduleSetup::ScheduleSetup(KovantSession& session, QWidget* parent)
+    : ModalForm(QStringLiteral("ScheduleSetup"), QStringLiteral("Schedule"), 258, parent), session_(session) {
 
     for (int mode = 0; mode < kScheduleModes; ++mode) {
         const ScheduleMode& entry = kScheduleModeTable[static_cast<std::size_t>(mode)];
@@ -84,9 +80,7 @@ ScheduleSetup::ScheduleSetup(KovantSession& session, QWidget* parent) : ModalFor
         connect(item, &QAction::triggered, this, [this, mode] { PaintSelectedRange(mode); });
     }
 
-    ok_ = MakeButton(this, QStringLiteral("cmd_ok"), QStringLiteral("OK"), 233, {0, 0, kButtonWidth, kButtonHeight});
-    cancel_ = MakeButton(this, QStringLiteral("cmd_cancel"), QStringLiteral("Cancel"), 234,
-                         {0, 0, kButtonWidth, kButtonHeight});
+    AddOkCancel(QStringLiteral("cmd_ok"), QStringLiteral("cmd_cancel"));
     connect(ok_, &QPushButton::clicked, this, &ScheduleSetup::cmd_ok_Click);
     connect(cancel_, &QPushButton::clicked, this, &ScheduleSetup::cmd_cancel_Click);
 }
@@ -126,13 +120,7 @@ void ScheduleSetup::Load(int recordChannel) {
     grid_->SetCurrentCell(1, 1);
     anchor_ = {};
     editorCell_ = {};
-
-    // The buttons sit under the grid, on the right.
-    const int gridBottom = TwipsGeometry(grid_).bottom() + 1;
-    const int right = TwipsGeometry(grid_).right() + 1;
-    SetTwipsGeometry(cancel_, {right - kButtonWidth, gridBottom + kButtonGap, kButtonWidth, kButtonHeight});
-    SetTwipsGeometry(ok_, {right - 2 * kButtonWidth - kButtonGap, gridBottom + kButtonGap, kButtonWidth, kButtonHeight});
-    setFixedSize(TwipsToPixels(right + kMargin), TwipsToPixels(gridBottom + kButtonGap + kButtonHeight + kMargin));
+    PlaceButtonsUnder(grid_, kMargin);
 }
 
 std::uint8_t ScheduleSetup::StoredMode(GridCell cell) const { return session_.record.record[offset_ + ByteOf(cell)]; }

@@ -14,7 +14,6 @@
 
 class QComboBox;
 class QMenu;
-class QPushButton;
 
 namespace setup {
 
@@ -62,8 +61,6 @@ private:
     CellGrid* grid_;
     QComboBox* cellEditor_;
     QMenu* menu_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
     std::size_t offset_ = 0;
     bool editorOpen_ = false;
     GridCell anchor_;
