@@ -100,19 +100,23 @@ TEST_F(LanguageMenuTest, MissingLibraryIsReportedAndChangesNothing) {
         std::filesystem::copy_file(platform::ProgramDirectory() / library, folder / library);
     testing_support::ScopedEnv programFolder("KTR_PROGRAM_DIR", folder.string());
 
+    // One window, its interface switched from case to case.
     const struct {
+        const char* interfaceItem;
         std::int32_t interface;
         const char* chosen;
         QString message;
     } cases[] = {
-        {kKorean, "Menu_Japan", QString::fromUtf8("KVLanJapan.dll을 로드할 수 없습니다.")},
-        {kGerman, "Menu_Spain", QStringLiteral("'KVLanSpain.dll' Load Error")},
-        {kKorean, "Menu_Spain", QString::fromUtf8("KVLanSpain.dll을 로드할 수 없습니다.")},
-        {kEnglish, "Menu_French", QStringLiteral("'KVLanFrench.dll' Load Error")},
+        {"Menu_English", kEnglish, "Menu_French", QStringLiteral("'KVLanFrench.dll' Load Error")},
+        {"Menu_German", kGerman, "Menu_Spain", QStringLiteral("'KVLanSpain.dll' Load Error")},
+        {"Menu_Korean", kKorean, "Menu_Japan", QString::fromUtf8("KVLanJapan.dll을 로드할 수 없습니다.")},
+        {"Menu_Korean", kKorean, "Menu_Spain", QString::fromUtf8("KVLanSpain.dll을 로드할 수 없습니다.")},
     };
+    OpenIn(kEnglish);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        OpenIn(c.interface);
+        Choose(c.interfaceItem);
+        ASSERT_EQ(session_.program.languageId, c.interface);
         const QStringList checked = Checked();
         const QString caption = TabButton(1);
         const std::optional<QString> saved = SavedLanguage();

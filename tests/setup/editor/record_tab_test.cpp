@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <optional>
+
 namespace editor_test {
 namespace {
 
@@ -71,9 +73,14 @@ TEST_F(RecordTabTest, FrameRateChoiceKeepsTheRunningTotal) {
         {VideoType::Pal, {"25", "none", "none", "none"}, "25", false},
         {VideoType::Pal, {"1", "25", "none", "none"}, "26", true},
     };
+    std::optional<VideoType> open;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.video == VideoType::Pal ? "PAL " : "NTSC ") + c.current);
-        MainForm& form = OpenMainForm(c.video);
+        if (open != c.video) {
+            OpenMainForm(c.video);
+            open = c.video;
+        }
+        MainForm& form = Form();
         form.Menu_Click(static_cast<int>(SetupTab::Record));
         for (int ch = 0; ch < 4; ++ch)
             FrameRate(ch, 0) = 0;
