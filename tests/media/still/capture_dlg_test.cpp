@@ -73,6 +73,27 @@ QImage Textured(int width, int height) {
     return image;
 }
 
+// Something like a camera's view, for the screenshots: sky, a street and a building.
+QImage Scene(int width, int height, int variant) {
+    QImage image(width, height, QImage::Format_RGB888);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, height / 2);
+    sky.setColorAt(0, QColor(90, 140, 200));
+    sky.setColorAt(1, QColor(190, 210, 230));
+    painter.fillRect(0, 0, width, height / 2, sky);
+    painter.fillRect(0, height / 2, width, height - height / 2, QColor(80, 84, 90));
+    painter.fillRect(width / 8 + variant * 40, height / 5, width / 3, height / 2, QColor(150 + variant * 20, 110, 90));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            painter.fillRect(width / 8 + variant * 40 + 12 + column * width / 10, height / 5 + 12 + row * height / 8,
+                             width / 20, height / 14, QColor(240, 230, 160));
+    painter.setPen(QPen(QColor(230, 230, 230), 3, Qt::DashLine));
+    painter.drawLine(0, height * 3 / 4, width, height * 3 / 4);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(8, 6, width, 20), QStringLiteral("CH%1  2006-11-20 12:34:56").arg(variant + 1));
+    return image;
+}
+
 QImage Noise(int width, int height) {
     QImage image(width, height, QImage::Format_RGB888);
     QRandomGenerator random(42);
@@ -152,6 +173,25 @@ Dib DibOf(const QImage& image) {
     return dib;
 }
 
+// A capture saved through the dialog and read back.
+struct SavedCapture {
+    QByteArray file;
+    CaptureFile capture;  // its spans point into `file`
+    std::vector<std::uint8_t> trailer;  // the bytes after the JPEG
+};
+
+SavedCapture SaveAndRead(CCaptureDlg& dialog) {
+    platform::MessageInterceptor messages;
+    dialog.OnSave();
+    EXPECT_EQ(messages.Texts(), QStringList{"The image has been saved!!"});
+    SavedCapture saved;
+    saved.file = ReadAll(dialog.OutputPath());
+    saved.capture = ParseCaptureFile(Bytes(saved.file));
+    EXPECT_EQ(saved.capture.error, CaptureError::None);
+    saved.trailer.assign(saved.file.begin() + static_cast<qsizetype>(saved.capture.jpeg.size()), saved.file.end());
+    return saved;
+}
+
 class CaptureDialog : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -227,25 +267,19 @@ TEST_F(CaptureDialog, OneChannelIsSavedFromTheFirstSourceWithItsRecord) {
     for (const Case& c : {Case{2, 360, 240, 352}, Case{0, 361, 240, 720}, Case{3, 704, 480, 720}}) {
         SCOPED_TRACE(c.sourceWidth);
         QFile::remove(defaultPath);
-        platform::MessageInterceptor messages;
         auto dialog = SingleCapture(c.channel, c.sourceWidth, c.sourceHeight);
         EXPECT_EQ(dialog->ChannelIndex(), c.channel);
-        dialog->OnSave();
-        EXPECT_EQ(messages.Texts(), QStringList{"The image has been saved!!"});
+        const SavedCapture saved = SaveAndRead(*dialog);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
 
-        const QByteArray file = ReadAll(defaultPath);
-        const CaptureFile capture = ParseCaptureFile(Bytes(file));
-        ASSERT_EQ(capture.error, CaptureError::None);
         // The trailer: reserved 0, the channel's bit, then its record, right after the EOI.
-        std::vector<std::uint8_t> trailer(file.begin() + static_cast<qsizetype>(capture.jpeg.size()), file.end());
         std::vector<std::uint8_t> expected = {0, static_cast<std::uint8_t>(1u << c.channel)};
         const auto record = RecordBytes(static_cast<std::uint8_t>(c.channel));
         expected.insert(expected.end(), record.begin(), record.end());
-        EXPECT_EQ(trailer, expected);
+        EXPECT_EQ(saved.trailer, expected);
 
-        const QImage picture = DecodeJpeg(capture.jpeg);
+        const QImage picture = DecodeJpeg(saved.capture.jpeg);
         EXPECT_EQ(picture.size(), QSize(c.savedWidth, c.sourceHeight));
         EXPECT_TRUE(Near(Mean(picture, picture.rect()), kRed));  // always the first source
         EXPECT_EQ(FilesIn(folder), QStringList{QFileInfo(defaultPath).fileName()});  // no temporary left
@@ -281,22 +315,16 @@ TEST_F(CaptureDialog, AQuadCaptureShowsAndSavesTheMaskedChannelsAndNoVideoElsewh
             EXPECT_TRUE(Near(Mean(shown, pane->geometry()), present ? kChannelColours[n] : noVideoMean)) << n;
         }
 
-        platform::MessageInterceptor messages;
-        dialog->OnSave();
-        ASSERT_EQ(messages.Texts(), QStringList{"The image has been saved!!"});
-        const QByteArray file = ReadAll(defaultPath);
-        const CaptureFile capture = ParseCaptureFile(Bytes(file));
-        ASSERT_EQ(capture.error, CaptureError::None);
+        const SavedCapture saved = SaveAndRead(*dialog);
         std::vector<std::uint8_t> expected = {0, c.savedMask};
         for (int n = 0; n < 4; ++n)
             if ((c.savedMask >> n) & 1u) {
                 const auto record = RecordBytes(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(21 + n));
                 expected.insert(expected.end(), record.begin(), record.end());
             }
-        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + static_cast<qsizetype>(capture.jpeg.size()), file.end()),
-                  expected);
+        EXPECT_EQ(saved.trailer, expected);
 
-        const QImage picture = DecodeJpeg(capture.jpeg);
+        const QImage picture = DecodeJpeg(saved.capture.jpeg);
         ASSERT_EQ(picture.size(), QSize(720, 480));
         for (int n = 0; n < 4; ++n) {
             const QRect quadrant((n & 1) * 360, (n / 2) * 240, 360, 240);
@@ -519,17 +547,13 @@ TEST_F(CaptureDialog, AWatermarkedCaptureCarriesTheMarkAndItsTrailer) {
     dialog->SetCaptureSource(2, Textured(352, 240), 352, 240);
     dialog->show();
     dialog->WatermarkCheck()->setChecked(true);
-    platform::MessageInterceptor messages;
-    dialog->OnSave();
-    ASSERT_EQ(messages.Texts(), QStringList{"The image has been saved!!"});
-
-    const QByteArray file = ReadAll(defaultPath);
-    const CaptureFile capture = ParseCaptureFile(Bytes(file));
+    const SavedCapture saved = SaveAndRead(*dialog);
+    const CaptureFile& capture = saved.capture;
     ASSERT_EQ(capture.error, CaptureError::None);
-    EXPECT_EQ(file.size() - static_cast<qsizetype>(capture.jpeg.size()), 11);
-    EXPECT_EQ(capture.trailer.channelMask, 0x02);
-    ASSERT_EQ(capture.trailer.records.size(), 1u);
-    EXPECT_EQ(capture.trailer.records[0].channel, 1);
+    std::vector<std::uint8_t> expected = {0, 0x02};
+    const auto record = RecordBytes(1);
+    expected.insert(expected.end(), record.begin(), record.end());
+    EXPECT_EQ(saved.trailer, expected);
 
     CJpegCoefCodec codec;
     ASSERT_TRUE(codec.Decode(capture.jpeg.data(), capture.jpeg.size()));
@@ -711,7 +735,6 @@ TEST_F(CaptureDialog, EachProgramHasItsOwnIdsSkinAndTexts) {
 }
 
 TEST_F(CaptureDialog, Screenshots) {
-    const QImage textured = Textured(352, 240);
     struct Shot {
         const char* program;
         const char* language;
@@ -729,8 +752,8 @@ TEST_F(CaptureDialog, Screenshots) {
             skin_test::LoadLibrary(QStringLiteral("%1_Lang%2.DLL").arg(s.program, s.language)));
         auto dialog = Make(*s.variant);
         dialog->SetFrameInfo(false, defaultPath, FrameHeader(0));
-        std::array<QImage, 4> sources = {textured, Solid(352, 240, kGreen), Textured(352, 240).mirrored(true, false),
-                                         Solid(352, 240, kYellow)};
+        const std::array<QImage, 4> sources = {Scene(352, 240, 0), Scene(352, 240, 1), Scene(352, 240, 2),
+                                               Scene(352, 240, 3)};
         dialog->SetCaptureSource(s.mask, sources, 352, 240);
         dialog->show();
         dialog->WatermarkCheck()->setChecked(s.mask == 13);
