@@ -340,8 +340,11 @@ void CCaptureDlg::SetCaptureSource(unsigned mask, const std::array<QImage, kCapt
     sources_ = sources;
     pictureWidth_ = width;
     pictureHeight_ = height;
-    if (panes_[0])
+    if (panes_[0]) {
         LayoutControls();
+        for (Pane* pane : panes_)
+            pane->update();
+    }
 }
 
 void CCaptureDlg::SetCaptureSource(unsigned mask, const QImage& source, int width, int height) {
