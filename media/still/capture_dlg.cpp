@@ -440,9 +440,7 @@ void CCaptureDlg::PaintPane(int pane, QPainter& painter, const QRect& area) {
     }
 }
 
-void CCaptureDlg::ShowNoVideoPicture(int pane, QPainter& painter, const QRect& area) { DrawNoVideo(pane, painter, area); }
-
-void CCaptureDlg::DrawNoVideo(int slot, QPainter& painter, const QRect& area) {
+void CCaptureDlg::ShowNoVideoPicture(int slot, QPainter& painter, const QRect& area) {
     if (variant_.noVideoPicture == 0)
         return;
     CDibImage& picture = pictures_[slot];
@@ -486,7 +484,7 @@ QImage CCaptureDlg::ComposeQuadPicture() {
         if ((mask_ >> n) & 1u)
             DrawStretched(painter, quadrant, sources_[n], QRect(0, 0, pictureWidth_, pictureHeight_));
         else
-            DrawNoVideo(n, painter, quadrant);
+            ShowNoVideoPicture(n, painter, quadrant);
     }
     return picture;
 }

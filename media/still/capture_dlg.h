@@ -184,8 +184,8 @@ private:
 
     void LayoutControls();
     void PaintPane(int pane, QPainter& painter, const QRect& area);
-    void ShowNoVideoPicture(int pane, QPainter& painter, const QRect& area);
-    void DrawNoVideo(int slot, QPainter& painter, const QRect& area);
+    // Draws picture `slot`'s "no video" picture over `area` (a pane or a quadrant).
+    void ShowNoVideoPicture(int slot, QPainter& painter, const QRect& area);
     bool EncodePicture(const QImage& picture, int slot);
     SaveResult WriteCapture(std::span<const std::uint8_t> jpeg) const;
     void Report(int messageId) const;
