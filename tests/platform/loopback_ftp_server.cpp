@@ -172,6 +172,10 @@ int LoopbackFtpServer::Count(const std::string& kind) const {
     return count;
 }
 
+void LoopbackFtpServer::MakeFolder(const std::string& path) const {
+    std::filesystem::create_directories(root_ / std::filesystem::path(path).relative_path());
+}
+
 void LoopbackFtpServer::PutFile(const std::string& path, const std::string& bytes) const {
     const auto file = root_ / std::filesystem::path(path).relative_path();
     std::filesystem::create_directories(file.parent_path());

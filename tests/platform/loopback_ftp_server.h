@@ -43,6 +43,8 @@ public:
     // How many events of `kind` there were.
     int Count(const std::string& kind) const;
 
+    // Makes a folder under the root (with its parents).
+    void MakeFolder(const std::string& path) const;
     // Writes a file under the root (folders made as needed).
     void PutFile(const std::string& path, const std::string& bytes) const;
     // The bytes of a file under the root; nothing when it does not exist.
