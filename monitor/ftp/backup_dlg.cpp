@@ -100,8 +100,9 @@ void CBackupDlg::OnInitDialog() {
     progress_->setTextVisible(false);
     counter_ = Named(new QLabel(this), ids::kCounter);
     counter_->setAttribute(Qt::WA_TranslucentBackground);
-    counter_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    counter_->setAlignment(Qt::AlignCenter);
+    // On the skin's light body: the dialog's own text colour, no background of its own.
+    counter_->setStyleSheet(QStringLiteral("background: transparent;"));
+    counter_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LayoutControls();
 
     transfer_ = new CFtpTransfer(this, options_);
@@ -114,8 +115,8 @@ void CBackupDlg::OnInitDialog() {
 void CBackupDlg::LayoutControls() {
     list_->setGeometry(20, 35, 560, 270);
     progress_->setGeometry(20, 310, 560, 20);
-    counter_->setGeometry(500, 295, 50, 20);
-    counter_->raise();
+    // Beside the buttons, clear of the list and the progress bar.
+    counter_->setGeometry(20, 350, 120, 20);
 }
 
 void CBackupDlg::FillList() {
