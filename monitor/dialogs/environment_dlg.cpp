@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 
+#include <limits>
+
 namespace monitor {
 
 namespace ids = environment_ids;
@@ -31,7 +33,9 @@ const QRect kBackgroundArea(0, 0, 490, 259);
 
 QLineEdit* MakePathEdit(QWidget* parent, int id) {
     auto* edit = WithControlId(new QLineEdit(parent), id);
-    edit->setMaxLength(static_cast<int>(media::kPathCapacity) - 1);
+    // The validator refuses a path too long for the settings whole; a length limit
+    // would cut a pasted path into another one.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(new RuleValidator(IsStorablePath, edit));
     return edit;
 }
@@ -73,6 +77,7 @@ void CEnvironmentDlg::CreateControls() {
         auto* label = WithControlId(new QLabel(texts.value(id), this), id);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setContentsMargins(5, 0, 0, 0);  // clear of the group box's frame, which the label touches
     }
     stillImage_ = MakePathEdit(this, ids::kStillImage);
     waterMark_ = MakePathEdit(this, ids::kWaterMark);
