@@ -1,7 +1,8 @@
 // Four interleaved D1 channels (GOP 15 with B pictures, about 4 Mbit/s) decoded on one core
 // by our decoder (YUY2 output included), by libavcodec (one thread) and by libmpeg2; prints
 // pictures per second and each anchor's speed relative to ours.
-//   decoder_bench [PICTURES_PER_CHANNEL] [--deinterlace]
+//   decoder_bench [PICTURES_PER_CHANNEL] [--deinterlace] [--rounds N] [--only ours|avcodec|libmpeg2]
+// --only runs one decoder (for profilers); the ratios then are not printed.
 #include "media/decoder/elementary_stream.h"
 #include "media/decoder/video_decoder.h"
 
@@ -152,13 +153,21 @@ size_t RunLibmpeg2(const Channel* channels) {
 
 int main(int argc, char** argv) {
     int pictures = 300;
+    int rounds = 7;
     bool deinterlace = false;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--deinterlace"))
             deinterlace = true;
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
         else
             pictures = std::max(15, std::atoi(argv[i]));
     }
+    const bool runOurs = only.empty() || only == "ours", runAvc = only.empty() || only == "avcodec",
+               runLm2 = only.empty() || only == "libmpeg2";
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ktr-decoder-bench-" + std::to_string(pictures));
     std::filesystem::create_directories(dir);
     Channel channels[kChannels];
@@ -173,20 +182,41 @@ int main(int argc, char** argv) {
     std::printf("4 channels x %d D1 pictures, %.2f Mbit/s per channel at 30 pictures/s%s\n", pictures,
                 bytes * 8.0 / kChannels / (pictures / 30.0) / 1e6, deinterlace ? ", deinterlace on" : "");
 
-    // The three take turns, so that the load of a shared machine falls on all alike; the best
-    // round of each counts.
+    // The three take turns, so that the load of a shared machine falls on all alike. The best
+    // round of each counts; the median of the ratios within a round is printed beside it.
     size_t ours = 0, avc = 0, lm2 = 0;
     double tOurs = 1e30, tAvc = 1e30, tLm2 = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        tOurs = std::min(tOurs, BestSeconds(1, [&] { ours = RunOurs(channels, deinterlace); }));
-        tAvc = std::min(tAvc, BestSeconds(1, [&] { avc = RunAvcodec(channels); }));
-        tLm2 = std::min(tLm2, BestSeconds(1, [&] { lm2 = RunLibmpeg2(channels); }));
+    std::vector<double> roundAvc, roundLm2;
+    for (int round = 0; round < rounds; ++round) {
+        const double o = runOurs ? BestSeconds(1, [&] { ours = RunOurs(channels, deinterlace); }) : 0;
+        const double a = runAvc ? BestSeconds(1, [&] { avc = RunAvcodec(channels); }) : 0;
+        const double m = runLm2 ? BestSeconds(1, [&] { lm2 = RunLibmpeg2(channels); }) : 0;
+        tOurs = std::min(tOurs, o);
+        tAvc = std::min(tAvc, a);
+        tLm2 = std::min(tLm2, m);
+        if (runOurs && runAvc)
+            roundAvc.push_back((ours / o) / (avc / a));
+        if (runOurs && runLm2)
+            roundLm2.push_back((ours / o) / (lm2 / m));
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     const double pOurs = ours / tOurs, pAvc = avc / tAvc, pLm2 = lm2 / tLm2;
-    std::printf("%-12s %6zu pictures %9.0f pictures/s\n", "ours (YUY2)", ours, pOurs);
-    std::printf("%-12s %6zu pictures %9.0f pictures/s  ratio ours/libavcodec %.2f\n", "libavcodec", avc, pAvc,
-                pOurs / pAvc);
-    std::printf("%-12s %6zu pictures %9.0f pictures/s  ratio ours/libmpeg2   %.2f\n", "libmpeg2", lm2, pLm2,
-                pOurs / pLm2);
+    if (runOurs)
+        std::printf("%-12s %6zu pictures %9.0f pictures/s\n", "ours (YUY2)", ours, pOurs);
+    if (runAvc) {
+        std::printf("%-12s %6zu pictures %9.0f pictures/s", "libavcodec", avc, pAvc);
+        if (runOurs)
+            std::printf("  ratio ours/libavcodec %.3f (median of rounds %.3f)", pOurs / pAvc, median(roundAvc));
+        std::printf("\n");
+    }
+    if (runLm2) {
+        std::printf("%-12s %6zu pictures %9.0f pictures/s", "libmpeg2", lm2, pLm2);
+        if (runOurs)
+            std::printf("  ratio ours/libmpeg2   %.3f (median of rounds %.3f)", pOurs / pLm2, median(roundLm2));
+        std::printf("\n");
+    }
     return 0;
 }
