@@ -2,14 +2,24 @@
 // by our decoder (YUY2 output included), by libavcodec (one thread) and by libmpeg2; prints
 // pictures per second and each anchor's speed relative to ours.
 //   decoder_bench [PICTURES_PER_CHANNEL] [--deinterlace] [--rounds N] [--only ours|avcodec|libmpeg2]
-// --only runs one decoder (for profilers); the ratios then are not printed.
+// --only runs one decoder (for profilers); the ratios then are not printed. Built without
+// the anchors (KTR_BENCH_ANCHORS 0) it is decoder_profile: ours alone, for valgrind, which
+// cannot run the anchors' libraries.
 #include "media/decoder/elementary_stream.h"
 #include "media/decoder/video_decoder.h"
 
+#ifndef KTR_BENCH_ANCHORS
+#define KTR_BENCH_ANCHORS 1
+#endif
+#if KTR_BENCH_ANCHORS
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <mpeg2dec/mpeg2.h>
 }
+constexpr size_t kStreamPadding = AV_INPUT_BUFFER_PADDING_SIZE;
+#else
+constexpr size_t kStreamPadding = 64;
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +61,7 @@ bool MakeChannel(const std::filesystem::path& dir, int index, int pictures, Chan
     }
     channel.stream = ReadFile(file);
     channel.units = media::decoder::SplitPictures(channel.stream.data(), channel.stream.size());
-    channel.stream.resize(channel.stream.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    channel.stream.resize(channel.stream.size() + kStreamPadding, 0);
     return !channel.units.empty();
 }
 
@@ -98,6 +108,7 @@ size_t RunOurs(const Channel* channels, bool deinterlace) {
     return n;
 }
 
+#if KTR_BENCH_ANCHORS
 size_t RunAvcodec(const Channel* channels) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
     AVCodecContext* contexts[kChannels];
@@ -148,6 +159,10 @@ size_t RunLibmpeg2(const Channel* channels) {
         mpeg2_close(d);
     return n;
 }
+#else
+size_t RunAvcodec(const Channel*) { return 0; }
+size_t RunLibmpeg2(const Channel*) { return 0; }
+#endif
 
 }  // namespace
 
@@ -166,6 +181,8 @@ int main(int argc, char** argv) {
         else
             pictures = std::max(15, std::atoi(argv[i]));
     }
+    if (!KTR_BENCH_ANCHORS)
+        only = "ours";
     const bool runOurs = only.empty() || only == "ours", runAvc = only.empty() || only == "avcodec",
                runLm2 = only.empty() || only == "libmpeg2";
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ktr-decoder-bench-" + std::to_string(pictures));
@@ -178,7 +195,7 @@ int main(int argc, char** argv) {
         }
     size_t bytes = 0;
     for (const Channel& c : channels)
-        bytes += c.stream.size() - AV_INPUT_BUFFER_PADDING_SIZE;
+        bytes += c.stream.size() - kStreamPadding;
     std::printf("4 channels x %d D1 pictures, %.2f Mbit/s per channel at 30 pictures/s%s\n", pictures,
                 bytes * 8.0 / kChannels / (pictures / 30.0) / 1e6, deinterlace ? ", deinterlace on" : "");
 
