@@ -560,48 +560,63 @@ const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
     return ch_.forwardReference;
 }
 
+namespace {
+
+// True when [pos, pos + size) lies inside [0, limit); a negative pos never does.
+inline bool Fits(int pos, int size, int limit) {
+    return uint64_t{uint32_t(pos)} + uint64_t{uint32_t(size)} <= uint64_t{uint32_t(limit)};
+}
+
+// The next macroblocks most likely read the area to the right: when an area of width w that
+// ends at column `end` reaches into a new cache line, the line after it starts loading.
+inline void PrefetchLineAhead(const uint8_t* rowStart, int end, int w, int planeWidth, ptrdiff_t step, int rows) {
+    const int lineAhead = (end | 63) + 1;
+    if ((end & 63) >= w || lineAhead >= planeWidth)
+        return;
+    const uint8_t* next = rowStart + lineAhead;
+    for (int row = 0; row <= rows; ++row, next += step)
+        __builtin_prefetch(next);
+}
+
+}  // namespace
+
 // One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
 // the reference: refField -1 reads the reference as a frame, 0 or 1 as its top or bottom
 // field. In a frame picture a field prediction fills the macroblock rows of parity
 // `parity`. An area that would read outside the reference is left as it is.
 void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height,
                                     int mvx, int mvy, bool average) {
-    const bool fieldRef = refField >= 0;
-    const bool fieldOfFrame = framePicture_ && fieldRef;
-    const int refRows = fieldRef ? 2 : 1;  // reference rows per step
-    const int dstRows = fieldOfFrame ? 2 : 1;
-    // Luma, then both chroma planes, which share their geometry (half size, halved vector).
-    for (int p = 0; p < 3; p += (p == 0 ? 1 : 2)) {
-        const int shift = p ? 1 : 0;
-        const int planeWidth = d_.codedWidth_ >> shift;
-        const int refHeight = (d_.codedHeight_ >> shift) / refRows;
-        const int w = 16 >> shift, rows = height >> shift;
-        const int px = x >> shift, py = y >> shift;
-        const int vx = p ? mvx / 2 : mvx, vy = p ? mvy / 2 : mvy;
-        const int ix = px + (vx >> 1), iy = py + (vy >> 1);
-        const int mode = (vx & 1) | ((vy & 1) << 1);
-        // Unsigned comparisons also refuse negative positions.
-        if (unsigned(ix) > unsigned(planeWidth - w - (mode & 1)) || unsigned(iy) > unsigned(refHeight - rows - (mode >> 1)))
-            continue;
-        const ptrdiff_t refStep = ptrdiff_t(planeWidth) * refRows;
-        const ptrdiff_t srcOffset = (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
-        const ptrdiff_t dstOffset = ptrdiff_t(fieldOfFrame ? 2 * py + parity : py) * rowStep_[p] + px;
-        const ptrdiff_t dstStep = rowStep_[p] * dstRows;
-        const PredictFn predict = dsp_.predict[average][mode][shift];
-        // The next macroblocks most likely read the area to the right: when this area reaches
-        // into a new cache line, start loading the line after it.
-        const int lineAhead = ((ix + w) | 63) + 1;
-        const bool prefetch = ((ix + w) & 63) < w && lineAhead < planeWidth;
-        for (int q = p; q <= (p ? 2 : 0); ++q) {
-            const uint8_t* src = ref.plane[q] + srcOffset;
-            predict(current_[q] + dstOffset, dstStep, src, refStep, rows);
-            if (prefetch) {
-                const uint8_t* next = src - ix + lineAhead;
-                for (int row = 0; row <= rows; ++row)
-                    __builtin_prefetch(next + ptrdiff_t(row) * refStep);
-            }
+    const int fieldShift = refField >= 0 ? 1 : 0;  // a field reference steps over two rows
+    const int dstShift = framePicture_ ? fieldShift : 0;
+    const auto& predict = dsp_.predict[average];
+    {
+        const int width = d_.codedWidth_;
+        const int ix = x + (mvx >> 1), iy = y + (mvy >> 1);
+        const int mode = (mvx & 1) | ((mvy & 1) << 1);
+        if (Fits(ix, 16 + (mode & 1), width) && Fits(iy, height + (mode >> 1), d_.codedHeight_ >> fieldShift)) {
+            const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
+            const uint8_t* row = ref.plane[0] + (refField > 0 ? width : 0) + iy * refStep;
+            uint8_t* dst = current_[0] + (dstShift ? 2 * y + parity : y) * rowStep_[0] + x;
+            predict[mode][0](dst, rowStep_[0] << dstShift, row + ix, refStep, height);
+            PrefetchLineAhead(row, ix + 16, 16, width, refStep, height);
         }
     }
+    // Both chroma planes: half the size and position, the luma vector halved toward zero.
+    const int width = d_.chromaWidth_, rows = height >> 1, cx = x >> 1, cy = y >> 1;
+    const int vx = mvx / 2, vy = mvy / 2;
+    const int ix = cx + (vx >> 1), iy = cy + (vy >> 1);
+    const int mode = (vx & 1) | ((vy & 1) << 1);
+    if (!Fits(ix, 8 + (mode & 1), width) || !Fits(iy, rows + (mode >> 1), d_.chromaHeight_ >> fieldShift))
+        return;
+    const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
+    const ptrdiff_t srcOffset = (refField > 0 ? width : 0) + iy * refStep;
+    const ptrdiff_t dstOffset = (dstShift ? 2 * cy + parity : cy) * rowStep_[1] + cx;
+    const ptrdiff_t dstStep = rowStep_[1] << dstShift;
+    const PredictFn chroma = predict[mode][1];
+    chroma(current_[1] + dstOffset, dstStep, ref.plane[1] + srcOffset + ix, refStep, rows);
+    chroma(current_[2] + dstOffset, dstStep, ref.plane[2] + srcOffset + ix, refStep, rows);
+    PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
+    PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
 }
 
 void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {

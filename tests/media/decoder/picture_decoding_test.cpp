@@ -145,6 +145,38 @@ TEST(PictureDecoding, VectorReachingOutsideTheReferenceLeavesTheAreaUnpredicted)
     EXPECT_EQ(MbLuma(t, p1, 1, 0), FlatValue(60));
 }
 
+// In a picture of a single macroblock a half-sample vector needs one row or column more than
+// the reference has: the area is left as it was instead of reading past the plane.
+TEST(PictureDecoding, HalfSampleVectorInATinyPictureLeavesTheAreaUnpredicted) {
+    struct Case {
+        const char* name;
+        int motionType;
+        std::vector<int> fieldSelects, deltas;
+    };
+    const Case cases[] = {
+        {"frame vector, half a sample right", 2, {}, {1, 0}},
+        {"field vectors, half a field row down", 1, {0, 1}, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        TestDecoder t(16, 16);
+        ASSERT_EQ(t.Decode(0, FlatIntraPicture(16, 16, Flat{60, 0, 0})), VDEC_OK);
+        StreamWriter w;
+        PictureParams p;
+        p.type = 2;
+        p.framePredFrameDct = 0;
+        w.Picture(p);
+        w.Slice(0);
+        w.Increment(1);
+        w.ForwardNotCoded(p, c.motionType, c.fieldSelects, c.deltas);
+        ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        const FrameSet& f = t.decoder().Channel(0)->backwardReference;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(f.plane[0][16 * y + x], 16) << c.name << " at " << x << "," << y;
+        EXPECT_EQ(f.plane[1][0], FlatValue(0)) << c.name << ": chroma needs no half sample and is predicted";
+    }
+}
+
 TEST(PictureDecoding, PPictureBeforeAnyIPicturePredictsFromBlack) {
     TestDecoder t(64, 32);
     ASSERT_EQ(t.Decode(0, CopyingPPicture(64, 32, true)), VDEC_OK);
