@@ -1,5 +1,6 @@
 #include "media/decoder/dsp.h"
 
+#include "media/decoder/dsp_avx2.h"
 #include "media/decoder/dsp_sse2.h"
 
 #include <cstdlib>
@@ -156,9 +157,30 @@ const DspKernels* Sse2Kernels() {
 #endif
 }
 
+const DspKernels* Avx2Kernels() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2"))
+        return nullptr;
+    static const DspKernels kernels = MakeAvx2Kernels();
+    return &kernels;
+#else
+    return nullptr;
+#endif
+}
+
+std::vector<const DspKernels*> SimdKernelSets() {
+    std::vector<const DspKernels*> sets;
+    for (const DspKernels* set : {Sse2Kernels(), Avx2Kernels()})
+        if (set)
+            sets.push_back(set);
+    return sets;
+}
+
 const DspKernels& BestKernels() {
     // A processor without SSE2 also lacks the byte-average instruction: its filter truncates.
-    static const DspKernels* best = Sse2Kernels() ? Sse2Kernels() : &ScalarKernels(LineFilterMean::kTruncated);
+    static const DspKernels* best = Avx2Kernels()   ? Avx2Kernels()
+                                    : Sse2Kernels() ? Sse2Kernels()
+                                                    : &ScalarKernels(LineFilterMean::kTruncated);
     return *best;
 }
 

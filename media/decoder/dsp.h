@@ -3,6 +3,7 @@
 // and an SSE2 version with bit-identical results; the set is chosen once at init.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace media::decoder {
 
@@ -28,7 +29,7 @@ struct DspKernels {
     // idctRows, then addBlock (non-intra) or putIntraBlock (intra), then the block is cleared.
     void (*idctAdd)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
     void (*idctPut)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
-    // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift.
+    // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift, shift 1 to 6.
     void (*weightRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n);
     // One output row of packed Y0 Cb Y1 Cr from a luma row and 4:2:2 chroma rows.
     void (*packYuy2Row)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
@@ -40,10 +41,13 @@ struct DspKernels {
     const char* name;
 };
 
-// The scalar reference set (the line filter with the given mean) and the SSE2 set (the
-// rounded mean); the SSE2 set is null where the processor or the build lacks it.
+// The scalar reference set (the line filter with the given mean) and the SSE2 and AVX2 sets
+// (the rounded mean); a SIMD set is null where the processor or the build lacks it.
 const DspKernels& ScalarKernels(LineFilterMean mean = LineFilterMean::kRounded);
 const DspKernels* Sse2Kernels();
+const DspKernels* Avx2Kernels();
+// Every SIMD set this processor runs (the tests compare each with the scalar reference).
+std::vector<const DspKernels*> SimdKernelSets();
 // Chooses once from the processor's features.
 const DspKernels& BestKernels();
 

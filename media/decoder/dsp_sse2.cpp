@@ -213,13 +213,6 @@ inline void LineFilterGroups(uint8_t* p, ptrdiff_t stride) {
     Store<kWidth>(p, _mm_or_si128(_mm_and_si128(keep, l), _mm_andnot_si128(keep, mean)));
 }
 
-void LineFilterRowSse2(uint8_t* row, ptrdiff_t stride, int width) {
-    int x = 0;
-    for (; x + 16 <= width; x += 16)
-        LineFilterGroups<16>(row + x, stride);
-    for (; x + 8 <= width; x += 8)
-        LineFilterGroups<8>(row + x, stride);
-}
 
 #define KTR_PREDICT_SET_SSE2(avg)                                                                \
     {                                                                                            \
@@ -230,6 +223,14 @@ void LineFilterRowSse2(uint8_t* row, ptrdiff_t stride, int width) {
     }
 
 }  // namespace
+
+void LineFilterRowSse2(uint8_t* row, ptrdiff_t stride, int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        LineFilterGroups<16>(row + x, stride);
+    for (; x + 8 <= width; x += 8)
+        LineFilterGroups<8>(row + x, stride);
+}
 
 DspKernels MakeSse2Kernels() {
     return DspKernels{
