@@ -3,6 +3,7 @@
 #include "media/decoder/decoder.h"
 #include "media/decoder/vlc_tables.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -308,7 +309,7 @@ struct CoefficientReader {
     enum Step { kNext, kEnd, kBroken };
 
     template <bool kIntra>
-    static bool Read(BitReader& r, const VlcEntry* entries, const uint16_t* weights, int alternateScan,
+    static bool Read(BitReader& r, const uint32_t* words, const uint16_t* weights, int alternateScan,
                      int16_t* block, int& sum, int& last) {
         r.Refill();
         uint64_t cache = r.cache_;
@@ -328,37 +329,41 @@ struct CoefficientReader {
             block[scan[i]] = static_cast<int16_t>(value);
             total += value;
         };
+        // The window's path from one code to the next is one lookup and one shift.
         auto step = [&]() -> Step {
-            VlcEntry e = entries[cache >> (64 - kDctRootBits)];
-            if (e.length < 0) [[unlikely]]
-                e = entries[e.value + static_cast<int>((cache << kDctRootBits) >> (64 + e.length))];
-            int run, level;
-            int64_t sign;
-            if (e.value < 128) [[unlikely]] {  // level 0: end of block, escape, or no code at all
-                if (e.value == kDctEndOfBlock) {
-                    cache <<= e.length;
-                    bits -= e.length;
-                    return kEnd;
+            uint32_t word = words[cache >> (64 - kDctRootBits)];
+            if (DctIsSpecial(word)) [[unlikely]] {
+                if (DctKind(word) == kDctSpecialSubTable)
+                    word = words[DctSubTableStart(word) +
+                                 static_cast<int>((cache << kDctRootBits) >> (64 - DctBits(word)))];
+                if (DctIsSpecial(word)) {
+                    if (DctKind(word) == kDctSpecialEndOfBlock) {
+                        cache <<= DctBits(word);
+                        bits -= DctBits(word);
+                        return kEnd;
+                    }
+                    if (DctKind(word) != kDctSpecialEscape)
+                        return kBroken;
+                    const int run = static_cast<int>((cache << 6) >> 58);
+                    const int raw = static_cast<int>((cache << 12) >> 52);
+                    const int64_t sign = raw >= 2048 ? -1 : 0;
+                    cache <<= 24;
+                    bits -= 24;
+                    i += run + 1;
+                    if (i > 63) [[unlikely]]
+                        return kBroken;
+                    store(sign ? 4096 - raw : raw, sign);
+                    return kNext;
                 }
-                if (e.value != kDctEscape)
-                    return kBroken;
-                run = static_cast<int>((cache << 6) >> 58);
-                const int raw = static_cast<int>((cache << 12) >> 52);
-                sign = raw >= 2048 ? -1 : 0;
-                level = sign ? 4096 - raw : raw;
-                cache <<= 24;
-                bits -= 24;
-            } else {
-                run = DctRun(e.value);
-                level = DctLevel(e.value);
-                sign = static_cast<int64_t>(cache << e.length) >> 63;
-                cache <<= e.length + 1;
-                bits -= e.length + 1;
             }
-            i += run + 1;
+            const int taken = DctBits(word);  // the code and its sign bit
+            const int64_t sign = static_cast<int64_t>(cache << (taken - 1)) >> 63;
+            cache <<= taken;
+            bits -= taken;
+            i += DctRunPlusOne(word);
             if (i > 63) [[unlikely]]
                 return kBroken;
-            store(level, sign);
+            store(DctLevelOf(word), sign);
             return kNext;
         };
 
@@ -428,8 +433,8 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     int sum = dc, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
-    if (!CoefficientReader::Read<true>(r_, table.entries, weights_[0], h_.alternateScan, block, sum, last))
+    const uint32_t* words = h_.intraVlcFormat ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
+    if (!CoefficientReader::Read<true>(r_, words, weights_[0], h_.alternateScan, block, sum, last))
         return false;
     FinishBlock(b, block, sum, last);
     return true;
@@ -439,7 +444,7 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
     int sum = 0, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    if (!CoefficientReader::Read<false>(r_, tables_.dctNext.entries, weights_[1], h_.alternateScan, block, sum,
+    if (!CoefficientReader::Read<false>(r_, tables_.dctWordsNext, weights_[1], h_.alternateScan, block, sum,
                                         last))
         return false;
     FinishBlock(b, block, sum, last);
@@ -503,9 +508,10 @@ bool PictureDecoder::DecodeMacroblock(int address) {
         cbp_ = intra ? 63 : 0;
     }
 
-    for (int b = 0; b < 6; ++b) {
-        if (!(cbp_ & (32 >> b)))
-            continue;
+    // The coded blocks in order; bit 5 - b of the pattern stands for block b.
+    for (unsigned pattern = static_cast<unsigned>(cbp_); pattern;) {
+        const int b = std::countl_zero(pattern) - 26;
+        pattern ^= 32u >> b;
         int16_t* block = blocks_ + 64 * b;
         if (!(intra ? DecodeIntraBlock(b, block) : DecodeNonIntraBlock(b, block))) {
             ClearBlocks();
@@ -696,26 +702,21 @@ void PictureDecoder::Reconstruct(int address) {
     }
     if (!intra)
         PredictMacroblock(mbX, mbY);
+    if (!cbp_)
+        return;
+    // Block b is coded when bit 5 - b of the pattern is set; the blocks are independent, so
+    // they are visited by the set bits alone.
     const ptrdiff_t lumaStep = rowStep_[0], chromaStep = rowStep_[1];
-    uint8_t* luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
-    for (int b = 0; b < 6; ++b) {
-        if (!(cbp_ & (32 >> b)))
-            continue;
-        uint8_t* dst;
-        ptrdiff_t step;
-        if (b < 4) {
-            const bool fieldDct = dctType_ && framePicture_;
-            dst = luma + 8 * (b & 1) + (fieldDct ? (b >> 1) * lumaStep : 8 * (b >> 1) * lumaStep);
-            step = fieldDct ? 2 * lumaStep : lumaStep;
-        } else {
-            dst = current_[b - 3] + ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
-            step = chromaStep;
-        }
-        int16_t* block = blocks_ + 64 * b;
-        if (intra)
-            dsp_.idctPut(block, rowMask_[b], dst, step);
-        else
-            dsp_.idctAdd(block, rowMask_[b], dst, step);
+    uint8_t* const luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
+    const bool fieldDct = dctType_ && framePicture_;  // block rows interleave: one row down, twice the step
+    const ptrdiff_t blockStep = fieldDct ? 2 * lumaStep : lumaStep;
+    uint8_t* const lower = luma + (fieldDct ? lumaStep : 8 * lumaStep);
+    const ptrdiff_t chromaOffset = ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
+    uint8_t* const dst[6] = {luma, luma + 8, lower, lower + 8, current_[1] + chromaOffset, current_[2] + chromaOffset};
+    const auto transform = intra ? dsp_.idctPut : dsp_.idctAdd;
+    for (unsigned pattern = static_cast<unsigned>(cbp_); pattern; pattern &= pattern - 1) {
+        const int b = 5 - std::countr_zero(pattern);
+        transform(blocks_ + 64 * b, rowMask_[b], dst[b], b < 4 ? blockStep : chromaStep);
     }
 }
 

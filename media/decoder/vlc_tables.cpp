@@ -57,6 +57,29 @@ VlcTable Build(std::vector<VlcEntry>& out, int rootBits, std::initializer_list<C
 
 constexpr int Dct(int run, int level) { return run | level << 7; }
 
+// The word form of a coefficient table (see DctIsSpecial); sub-tables keep their places.
+std::vector<uint32_t> DctWords(const std::vector<VlcEntry>& entries) {
+    std::vector<uint32_t> words(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const VlcEntry e = entries[i];
+        const auto special = [](uint32_t kind, int bits, int start = 0) {
+            return static_cast<uint32_t>(bits) | kind << 16 | static_cast<uint32_t>(start) << 18;
+        };
+        if (e.length < 0)
+            words[i] = special(kDctSpecialSubTable, -e.length, e.value);
+        else if (e.length == 0)
+            words[i] = special(kDctSpecialNoCode, 0);
+        else if (e.value == kDctEndOfBlock)
+            words[i] = special(kDctSpecialEndOfBlock, e.length);
+        else if (e.value == kDctEscape)
+            words[i] = special(kDctSpecialEscape, e.length);
+        else
+            words[i] = static_cast<uint32_t>(e.length + 1) | static_cast<uint32_t>(DctRun(e.value) + 1) << 8 |
+                       static_cast<uint32_t>(DctLevel(e.value)) << 16;
+    }
+    return words;
+}
+
 // Codes shared by both coefficient tables (the sign bit is not part of them). Table one
 // leaves unused the long codes of table zero whose pairs it moved to short codes.
 #define KTR_DCT_LONG_CODES                                                                     \
@@ -113,6 +136,7 @@ constexpr int Dct(int run, int level) { return run | level << 7; }
 
 struct Storage {
     std::vector<VlcEntry> mba, mbI, mbP, mbB, cbp, motion, dcLuma, dcChroma, first, next, alt;
+    std::vector<uint32_t> nextWords, altWords;
     VlcTables tables;
 
     Storage() {
@@ -183,6 +207,10 @@ struct Storage {
             {"00100011", Dct(0, 10)}, {"00100010", Dct(0, 11)}, {"00100000", Dct(1, 5)},
             {"0000001100", Dct(2, 4)}, {"11111010", Dct(0, 12)}, {"11111011", Dct(0, 13)},
             {"11111110", Dct(0, 14)}, {"11111111", Dct(0, 15)}, KTR_DCT_LONG_CODES});
+        nextWords = DctWords(next);
+        altWords = DctWords(alt);
+        t.dctWordsNext = nextWords.data();
+        t.dctWordsIntraAlt = altWords.data();
     }
 };
 
