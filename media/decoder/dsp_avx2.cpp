@@ -5,6 +5,7 @@
 #include "media/decoder/dsp_avx2.h"
 
 #include "media/decoder/dsp_sse2.h"
+#include "media/decoder/idct_avx2.h"
 
 #include <immintrin.h>
 
@@ -136,6 +137,10 @@ void LineFilterRowAvx2(uint8_t* row, ptrdiff_t stride, int width) {
 
 DspKernels MakeAvx2Kernels() {
     DspKernels k = MakeSse2Kernels();
+    k.idct = IdctAvx2;
+    k.idctRows = IdctRowsAvx2;
+    k.idctAdd = IdctAddAvx2;
+    k.idctPut = IdctPutAvx2;
     k.packYuy2Row = PackYuy2RowAvx2;
     k.packYuy2RowWeighted = PackYuy2RowWeightedAvx2;
     k.weightRows = WeightRowsAvx2;
