@@ -87,9 +87,9 @@ void PackYuy2RowWeightedScalar(uint8_t* out, const uint8_t* y, const uint8_t* cb
 }
 
 template <LineFilterMean kMean>
-void LineFilterRowScalar(uint8_t* row, ptrdiff_t stride, int width) {
+void LineFilterRowScalar(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width) {
     for (int x = 0; x + 8 <= width; x += 8)
-        DeinterlaceLineFilter(row + x, stride, kMean);
+        DeinterlaceLineFilter(out + x, row + x, stride, kMean);
 }
 
 #define KTR_PREDICT_SET(avg)                                                                     \
@@ -120,7 +120,7 @@ DspKernels MakeScalar(LineFilterMean mean) {
 
 }  // namespace
 
-void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
+void DeinterlaceLineFilter(uint8_t* out, const uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
     const uint8_t* a = p - stride;
     const uint8_t* b = p + stride;
     const uint8_t* c = p + 2 * stride;
@@ -131,13 +131,14 @@ void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
         across += static_cast<uint32_t>(std::abs(a[i] - b[i]));
         same += static_cast<uint32_t>(std::abs(p[i] - c[i]));
     }
-    if ((up < down ? up : down) < across)
-        return;  // the row follows one of its neighbours: no combing
-    if ((up + down) / 2 < (same + across) / 2)
-        return;
+    // Kept when the row follows one of its neighbours (no combing) or is nearer to them
+    // than to its own field.
+    const bool keep = (up < down ? up : down) < across || (up + down) / 2 < (same + across) / 2;
     const int round = mean == LineFilterMean::kRounded ? 1 : 0;
+    uint8_t filtered[8];
     for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>((a[i] + b[i] + round) >> 1);
+        filtered[i] = keep ? p[i] : static_cast<uint8_t>((a[i] + b[i] + round) >> 1);
+    std::memcpy(out, filtered, 8);
 }
 
 const DspKernels& ScalarKernels(LineFilterMean mean) {

@@ -36,8 +36,9 @@ struct DspKernels {
     // The same with each 4:2:2 chroma row made on the way from two 4:2:0 rows, as weightRows.
     void (*packYuy2RowWeighted)(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
                                 const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width);
-    // Deinterlace filter over one row, in groups of 8 bytes; width is a multiple of 8.
-    void (*lineFilterRow)(uint8_t* row, ptrdiff_t stride, int width);
+    // Deinterlace filter over one row, in groups of 8 bytes (width a multiple of 8): out gets
+    // the row as filtered from row and its neighbours at +-stride and +2 stride. out may be row.
+    void (*lineFilterRow)(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width);
     const char* name;
 };
 
@@ -53,6 +54,10 @@ const DspKernels& BestKernels();
 
 // Scalar pieces shared with the SIMD files and the tests.
 void IdctScalar(int16_t* block);
-void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean);
+// The filter of one group of 8 bytes at p, written to out (which may be p).
+void DeinterlaceLineFilter(uint8_t* out, const uint8_t* p, ptrdiff_t stride, LineFilterMean mean);
+inline void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
+    DeinterlaceLineFilter(p, p, stride, mean);
+}
 
 }  // namespace media::decoder

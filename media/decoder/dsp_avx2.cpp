@@ -114,10 +114,10 @@ void WeightRowsAvx2(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, in
 }
 
 // Four 8-byte groups per register; psadbw gives each group's sum in its own 64-bit lane.
-void LineFilterRowAvx2(uint8_t* row, ptrdiff_t stride, int width) {
+void LineFilterRowAvx2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width) {
     int x = 0;
     for (; x + 32 <= width; x += 32) {
-        uint8_t* p = row + x;
+        const uint8_t* p = row + x;
         const __m256i l = Load32(p), a = Load32(p - stride), b = Load32(p + stride), c = Load32(p + 2 * stride);
         const __m256i up = _mm256_sad_epu8(l, a), down = _mm256_sad_epu8(l, b);
         const __m256i across = _mm256_sad_epu8(a, b), same = _mm256_sad_epu8(l, c);
@@ -127,10 +127,10 @@ void LineFilterRowAvx2(uint8_t* row, ptrdiff_t stride, int width) {
                                                          _mm256_srli_epi32(_mm256_add_epi32(up, down), 1));
         __m256i keep = _mm256_or_si256(followsNeighbour, closerToField);
         keep = _mm256_shuffle_epi32(keep, _MM_SHUFFLE(2, 2, 0, 0));
-        Store32(p, _mm256_blendv_epi8(_mm256_avg_epu8(a, b), l, keep));
+        Store32(out + x, _mm256_blendv_epi8(_mm256_avg_epu8(a, b), l, keep));
     }
     if (x < width)
-        LineFilterRowSse2(row + x, stride, width - x);  // the last groups
+        LineFilterRowSse2(out + x, row + x, stride, width - x);  // the last groups
 }
 
 }  // namespace

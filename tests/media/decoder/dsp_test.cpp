@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -135,9 +136,14 @@ TEST(DspKernels, LineFilterMatchesScalar) {
                 for (int x = 0; x < width; ++x)
                     rows[size_t(r * width + x)] = static_cast<uint8_t>(100 + (r % 2) * comb + int(rng() % 24));
             std::vector<uint8_t> a = rows, b = rows;
-            Scalar().lineFilterRow(a.data() + width, width, width);
-            simd.lineFilterRow(b.data() + width, width, width);
+            Scalar().lineFilterRow(a.data() + width, a.data() + width, width, width);
+            simd.lineFilterRow(b.data() + width, b.data() + width, width, width);
             ASSERT_EQ(a, b) << iteration;
+            // Into another row: the same bytes, the source rows untouched.
+            std::vector<uint8_t> out(size_t(width) + 3), source = rows;
+            simd.lineFilterRow(out.data() + 3, source.data() + width, width, width);
+            ASSERT_EQ(source, rows) << iteration;
+            ASSERT_TRUE(std::equal(out.begin() + 3, out.end(), a.begin() + width)) << iteration;
         }
     });
 }
