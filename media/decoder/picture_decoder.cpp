@@ -78,6 +78,7 @@ private:
     unsigned rowMask_[6] = {};
     // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
     uint16_t weights_[2][64] = {};
+    bool saturate_[2] = {true, true};  // a level of the code tables can exceed 2047 with these weights
     int weightsScale_ = -1;
 
     // Macroblock values.
@@ -304,11 +305,13 @@ const RowsThroughScan kRowsThroughScan;
 // The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
 // the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
 // 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
-// up without a branch while eight bytes of the buffer remain.
+// up without a branch while eight bytes of the buffer remain. Without kSaturate the weights
+// are known to keep every level of the code table within [-2047, 2047]; escapes, whose
+// levels go up to 2048, always saturate.
 struct CoefficientReader {
     enum Step { kNext, kEnd, kBroken };
 
-    template <bool kIntra>
+    template <bool kIntra, bool kSaturate>
     static bool Read(BitReader& r, const uint32_t* words, const uint16_t* weights, int alternateScan,
                      int16_t* block, int& sum, int& last) {
         r.Refill();
@@ -321,21 +324,23 @@ struct CoefficientReader {
         int i = kIntra ? 0 : -1;
         int total = sum;
 
-        auto store = [&](int level, int64_t sign) {  // sign: 0 or -1
+        auto store = [&](int level, int sign, bool saturate) {  // sign: 0 or -1
             int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
-            const int limit = 2047 - static_cast<int>(sign);  // saturate to [-2048, 2047]
-            value = value < limit ? value : limit;
-            value = (value ^ static_cast<int>(sign)) - static_cast<int>(sign);
+            if (saturate) {
+                const int limit = 2047 - sign;  // saturate to [-2048, 2047]
+                value = value < limit ? value : limit;
+            }
+            value = (value ^ sign) - sign;
             block[scan[i]] = static_cast<int16_t>(value);
             total += value;
         };
         // The window's path from one code to the next is one lookup and one shift.
         auto step = [&]() -> Step {
-            uint32_t word = words[cache >> (64 - kDctRootBits)];
+            uint32_t word = words[cache >> (64 - kDctWordRootBits)];
             if (DctIsSpecial(word)) [[unlikely]] {
                 if (DctKind(word) == kDctSpecialSubTable)
                     word = words[DctSubTableStart(word) +
-                                 static_cast<int>((cache << kDctRootBits) >> (64 - DctBits(word)))];
+                                 static_cast<int>((cache << kDctWordRootBits) >> (64 - DctBits(word)))];
                 if (DctIsSpecial(word)) {
                     if (DctKind(word) == kDctSpecialEndOfBlock) {
                         cache <<= DctBits(word);
@@ -346,34 +351,32 @@ struct CoefficientReader {
                         return kBroken;
                     const int run = static_cast<int>((cache << 6) >> 58);
                     const int raw = static_cast<int>((cache << 12) >> 52);
-                    const int64_t sign = raw >= 2048 ? -1 : 0;
+                    const int sign = raw >= 2048 ? -1 : 0;
                     cache <<= 24;
                     bits -= 24;
                     i += run + 1;
                     if (i > 63) [[unlikely]]
                         return kBroken;
-                    store(sign ? 4096 - raw : raw, sign);
+                    store(sign ? 4096 - raw : raw, sign, true);
                     return kNext;
                 }
             }
-            const int taken = DctBits(word);  // the code and its sign bit
-            const int64_t sign = static_cast<int64_t>(cache << (taken - 1)) >> 63;
-            cache <<= taken;
-            bits -= taken;
+            cache <<= DctBits(word);  // the code and its sign bit
+            bits -= DctBits(word);
             i += DctRunPlusOne(word);
             if (i > 63) [[unlikely]]
                 return kBroken;
-            store(DctLevelOf(word), sign);
+            store(DctLevelOf(word), DctSignOf(word), kSaturate);
             return kNext;
         };
 
         if (!kIntra && static_cast<int64_t>(cache) < 0) {
             // The first coefficient of a non-intra block has a short form for run 0, level 1.
-            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
+            const int sign = static_cast<int>(static_cast<int64_t>(cache << 1) >> 63);
             cache <<= 2;
             bits -= 2;
             i = 0;
-            store(1, sign);
+            store(1, sign, kSaturate);
         }
         Step result;
         for (;;) {
@@ -410,8 +413,13 @@ void PictureDecoder::UpdateWeights() {
     const uint8_t* scan = kScan[h_.alternateScan];
     for (int k = 0; k < 2; ++k) {
         const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
-        for (int i = 0; i < 64; ++i)
+        int largest = 0;
+        for (int i = 0; i < 64; ++i) {
             weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
+            largest = weights_[k][i] > largest ? weights_[k][i] : largest;
+        }
+        // The largest level of the code tables is 40.
+        saturate_[k] = (k == 0 ? (40 * largest) >> 4 : ((2 * 40 + 1) * largest) >> 5) > 2047;
     }
     weightsScale_ = quantiserScale_;
 }
@@ -434,7 +442,10 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
     const uint32_t* words = h_.intraVlcFormat ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
-    if (!CoefficientReader::Read<true>(r_, words, weights_[0], h_.alternateScan, block, sum, last))
+    const bool read = saturate_[0]
+                          ? CoefficientReader::Read<true, true>(r_, words, weights_[0], h_.alternateScan, block, sum, last)
+                          : CoefficientReader::Read<true, false>(r_, words, weights_[0], h_.alternateScan, block, sum, last);
+    if (!read)
         return false;
     FinishBlock(b, block, sum, last);
     return true;
@@ -444,8 +455,11 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
     int sum = 0, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    if (!CoefficientReader::Read<false>(r_, tables_.dctWordsNext, weights_[1], h_.alternateScan, block, sum,
-                                        last))
+    const uint32_t* words = tables_.dctWordsNext;
+    const bool read = saturate_[1]
+                          ? CoefficientReader::Read<false, true>(r_, words, weights_[1], h_.alternateScan, block, sum, last)
+                          : CoefficientReader::Read<false, false>(r_, words, weights_[1], h_.alternateScan, block, sum, last);
+    if (!read)
         return false;
     FinishBlock(b, block, sum, last);
     return true;

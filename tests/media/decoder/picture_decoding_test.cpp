@@ -273,6 +273,38 @@ TEST(PictureDecoding, SaturatesDequantisedCoefficients) {
 // Mismatch control: a block whose coefficients add up to an even number gets a 1 at the last
 // position. Coded with that 1 explicitly (the sum then odd), it must decode to the same
 // picture; this block is one where the 1 changes samples.
+// Levels of the code table saturate too: +-40 at quantiser_scale 62 goes past the range
+// and must give what the escaped extremes 2047 and -2048 give.
+TEST(PictureDecoding, SaturatesLevelsOfTheCodeTable) {
+    auto decode = [](auto&& writeCoefficient) {
+        StreamWriter w;
+        w.Sequence(16, 16);
+        PictureParams p;
+        w.Picture(p);
+        w.Slice(0, 31);
+        w.Increment(1);
+        w.Code("1");
+        for (int b = 0; b < 6; ++b) {
+            w.DcDifferential(b >= 4, 0);
+            if (b == 0)
+                writeCoefficient(w);  // raster position 1, weight 16
+            w.EndOfBlock();
+        }
+        TestDecoder t(16, 16);
+        EXPECT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        return std::vector<uint8_t>(t.Shown().plane[0], t.Shown().plane[0] + 256);
+    };
+    for (const bool negative : {false, true}) {
+        const std::vector<uint8_t> coded = decode([&](StreamWriter& w) {
+            w.Code("000000000010000");  // run 0, level 40
+            w.Put(negative ? 1 : 0, 1);
+        });
+        const std::vector<uint8_t> escaped = decode([&](StreamWriter& w) { w.Escape(0, negative ? -2048 : 2047); });
+        EXPECT_EQ(coded, escaped) << (negative ? "-40" : "+40");
+        EXPECT_NE(coded[0], coded[7]) << "the coefficient shows";
+    }
+}
+
 TEST(PictureDecoding, MismatchControlTogglesTheLastCoefficient) {
     auto decode = [](bool explicitLast) {
         StreamWriter w;
