@@ -29,6 +29,7 @@ constexpr size_t kStreamPadding = 64;
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -84,23 +85,50 @@ double BestSeconds(int runs, Fn&& fn) {
     return best;
 }
 
-size_t Interleaved(const Channel* channels, auto&& decode) {
+// The processor time of each decode call, the least over all rounds. Every round makes the
+// same calls in the same states, so the sum of these minima is the decoder's time with most
+// of the interference of a shared machine filtered out, picture by picture.
+class CallTimes {
+public:
+    void StartRound() { next_ = 0; }
+    template <typename Fn>
+    size_t Time(Fn&& fn) {
+        const double start = ThreadSeconds();
+        const size_t result = fn();
+        const double t = ThreadSeconds() - start;
+        if (next_ == least_.size())
+            least_.push_back(t);
+        else
+            least_[next_] = std::min(least_[next_], t);
+        ++next_;
+        return result;
+    }
+    double Sum() const { return std::accumulate(least_.begin(), least_.end(), 0.0); }
+
+private:
+    std::vector<double> least_;
+    size_t next_ = 0;
+};
+
+size_t Interleaved(const Channel* channels, CallTimes& times, auto&& decode) {
     size_t decoded = 0;
     const size_t count = channels[0].units.size();
     for (size_t i = 0; i < count; ++i)
         for (int c = 0; c < kChannels; ++c)
             if (i < channels[c].units.size())
-                decoded += decode(c, channels[c].stream.data() + channels[c].units[i].offset,
+                decoded += times.Time([&] {
+                    return decode(c, channels[c].stream.data() + channels[c].units[i].offset,
                                   channels[c].units[i].length);
+                });
     return decoded;
 }
 
-size_t RunOurs(const Channel* channels, bool deinterlace) {
+size_t RunOurs(const Channel* channels, bool deinterlace, CallTimes& times) {
     unsigned char* outputs[VDEC_MAX_CHANNELS] = {};
     VideoDecoderInit(VDEC_FORMAT_YUY2, kChannels);
     VideoDecoderOpen(720, 480, 0, outputs);
     VideoDecoderSetDeinterlace(deinterlace);
-    const size_t n = Interleaved(channels, [](int c, const uint8_t* data, size_t length) {
+    const size_t n = Interleaved(channels, times, [](int c, const uint8_t* data, size_t length) -> size_t {
         return VideoDecoderDecodeFrame(c, data, static_cast<int>(length)) == VDEC_OK ? 1 : 0;
     });
     VideoDecoderClose();
@@ -109,7 +137,7 @@ size_t RunOurs(const Channel* channels, bool deinterlace) {
 }
 
 #if KTR_BENCH_ANCHORS
-size_t RunAvcodec(const Channel* channels) {
+size_t RunAvcodec(const Channel* channels, CallTimes& times) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
     AVCodecContext* contexts[kChannels];
     for (AVCodecContext*& ctx : contexts) {
@@ -119,7 +147,7 @@ size_t RunAvcodec(const Channel* channels) {
     }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    size_t n = Interleaved(channels, [&](int c, const uint8_t* data, size_t length) {
+    size_t n = Interleaved(channels, times, [&](int c, const uint8_t* data, size_t length) {
         packet->data = const_cast<uint8_t*>(data);
         packet->size = static_cast<int>(length);
         size_t got = 0;
@@ -129,9 +157,13 @@ size_t RunAvcodec(const Channel* channels) {
         return got;
     });
     for (AVCodecContext*& ctx : contexts) {
-        avcodec_send_packet(ctx, nullptr);
-        while (avcodec_receive_frame(ctx, frame) == 0)
-            ++n;
+        n += times.Time([&] {
+            size_t got = 0;
+            avcodec_send_packet(ctx, nullptr);
+            while (avcodec_receive_frame(ctx, frame) == 0)
+                ++got;
+            return got;
+        });
         avcodec_free_context(&ctx);
     }
     av_frame_free(&frame);
@@ -139,11 +171,11 @@ size_t RunAvcodec(const Channel* channels) {
     return n;
 }
 
-size_t RunLibmpeg2(const Channel* channels) {
+size_t RunLibmpeg2(const Channel* channels, CallTimes& times) {
     mpeg2dec_t* decoders[kChannels];
     for (mpeg2dec_t*& d : decoders)
         d = mpeg2_init();
-    const size_t n = Interleaved(channels, [&](int c, const uint8_t* data, size_t length) {
+    const size_t n = Interleaved(channels, times, [&](int c, const uint8_t* data, size_t length) {
         mpeg2_buffer(decoders[c], const_cast<uint8_t*>(data), const_cast<uint8_t*>(data) + length);
         size_t got = 0;
         for (;;) {
@@ -160,8 +192,8 @@ size_t RunLibmpeg2(const Channel* channels) {
     return n;
 }
 #else
-size_t RunAvcodec(const Channel*) { return 0; }
-size_t RunLibmpeg2(const Channel*) { return 0; }
+size_t RunAvcodec(const Channel*, CallTimes&) { return 0; }
+size_t RunLibmpeg2(const Channel*, CallTimes&) { return 0; }
 #endif
 
 }  // namespace
@@ -200,14 +232,19 @@ int main(int argc, char** argv) {
                 bytes * 8.0 / kChannels / (pictures / 30.0) / 1e6, deinterlace ? ", deinterlace on" : "");
 
     // The three take turns, so that the load of a shared machine falls on all alike. The best
-    // round of each counts; the median of the ratios within a round is printed beside it.
+    // round of each counts, and the median of the ratios within a round is printed beside it;
+    // the steadiest figure is the sum of each call's least time over the rounds.
     size_t ours = 0, avc = 0, lm2 = 0;
     double tOurs = 1e30, tAvc = 1e30, tLm2 = 1e30;
+    CallTimes callsOurs, callsAvc, callsLm2;
     std::vector<double> roundAvc, roundLm2;
     for (int round = 0; round < rounds; ++round) {
-        const double o = runOurs ? BestSeconds(1, [&] { ours = RunOurs(channels, deinterlace); }) : 0;
-        const double a = runAvc ? BestSeconds(1, [&] { avc = RunAvcodec(channels); }) : 0;
-        const double m = runLm2 ? BestSeconds(1, [&] { lm2 = RunLibmpeg2(channels); }) : 0;
+        callsOurs.StartRound();
+        callsAvc.StartRound();
+        callsLm2.StartRound();
+        const double o = runOurs ? BestSeconds(1, [&] { ours = RunOurs(channels, deinterlace, callsOurs); }) : 0;
+        const double a = runAvc ? BestSeconds(1, [&] { avc = RunAvcodec(channels, callsAvc); }) : 0;
+        const double m = runLm2 ? BestSeconds(1, [&] { lm2 = RunLibmpeg2(channels, callsLm2); }) : 0;
         tOurs = std::min(tOurs, o);
         tAvc = std::min(tAvc, a);
         tLm2 = std::min(tLm2, m);
@@ -221,18 +258,21 @@ int main(int argc, char** argv) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     const double pOurs = ours / tOurs, pAvc = avc / tAvc, pLm2 = lm2 / tLm2;
+    const double cOurs = ours / callsOurs.Sum(), cAvc = avc / callsAvc.Sum(), cLm2 = lm2 / callsLm2.Sum();
     if (runOurs)
-        std::printf("%-12s %6zu pictures %9.0f pictures/s\n", "ours (YUY2)", ours, pOurs);
+        std::printf("%-12s %6zu pictures %9.0f pictures/s (least per call %.0f)\n", "ours (YUY2)", ours, pOurs, cOurs);
     if (runAvc) {
-        std::printf("%-12s %6zu pictures %9.0f pictures/s", "libavcodec", avc, pAvc);
+        std::printf("%-12s %6zu pictures %9.0f pictures/s (least per call %.0f)", "libavcodec", avc, pAvc, cAvc);
         if (runOurs)
-            std::printf("  ratio ours/libavcodec %.3f (median of rounds %.3f)", pOurs / pAvc, median(roundAvc));
+            std::printf("  ratio ours/libavcodec %.3f (median of rounds %.3f, least per call %.3f)", pOurs / pAvc,
+                        median(roundAvc), cOurs / cAvc);
         std::printf("\n");
     }
     if (runLm2) {
-        std::printf("%-12s %6zu pictures %9.0f pictures/s", "libmpeg2", lm2, pLm2);
+        std::printf("%-12s %6zu pictures %9.0f pictures/s (least per call %.0f)", "libmpeg2", lm2, pLm2, cLm2);
         if (runOurs)
-            std::printf("  ratio ours/libmpeg2   %.3f (median of rounds %.3f)", pOurs / pLm2, median(roundLm2));
+            std::printf("  ratio ours/libmpeg2   %.3f (median of rounds %.3f, least per call %.3f)", pOurs / pLm2,
+                        median(roundLm2), cOurs / cLm2);
         std::printf("\n");
     }
     return 0;
