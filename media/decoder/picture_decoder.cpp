@@ -468,12 +468,10 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
 // The transform learns which rows can hold coefficients.
 void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
-    unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
-    if ((sum & 1) == 0) {
-        block[63] ^= 1;
-        rows |= 0x80;
-    }
-    rowMask_[b] = rows;
+    const unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
+    const unsigned even = ~static_cast<unsigned>(sum) & 1;  // without a branch: the parity is random
+    block[63] = static_cast<int16_t>(block[63] ^ even);
+    rowMask_[b] = rows | even << 7;
 }
 
 bool PictureDecoder::DecodeMacroblock(int address) {
