@@ -1,24 +1,34 @@
 #pragma once
-// The MPEG-2 video decoder's procedural interface: one decoder per process serving up to
-// sixteen channels. Callers serialise every call; the decoder takes no lock.
-//
-// Declarations only: the display code is written against these entry points.
+// The MPEG-2 video decoder's procedural interface: one process-wide decoder serving up to
+// 16 channels, each with its own reference pictures and output picture. Callers serialise
+// every call; the decoder takes no lock.
 
-// Status codes of every entry point except VideoDecoderSetDeinterlace.
-constexpr int VDEC_OK = 10;           // done
-constexpr int VDEC_ERR_STATE = 11;    // not allowed in the current state, or a fault while decoding
-constexpr int VDEC_NO_PICTURE = 12;   // the buffer holds no picture
-constexpr int VDEC_NO_SEQUENCE = 13;  // a picture before the first sequence header since the open
+// Status codes returned by every entry point except VideoDecoderSetDeinterlace.
+inline constexpr int VDEC_OK = 10;
+inline constexpr int VDEC_ERR_STATE = 11;    // not allowed now, or the picture was refused
+inline constexpr int VDEC_NO_PICTURE = 12;   // the buffer holds no picture
+inline constexpr int VDEC_NO_SEQUENCE = 13;  // a picture before the first sequence header
+inline constexpr int VDEC_ERR_FAULT = 14;    // the player's code for a refused picture
 
-// Output formats (only the low byte counts).
-constexpr int VDEC_FORMAT_RGB24 = 0;  // B, G, R; last picture row first
-constexpr int VDEC_FORMAT_YUY2 = 1;   // Y0 Cb Y1 Cr per pixel pair; first picture row first
+// Output formats (only the low byte of the argument counts; anything but 0 is YUY2).
+inline constexpr int VDEC_FORMAT_RGB24 = 0;  // B, G, R; last picture row first
+inline constexpr int VDEC_FORMAT_YUY2 = 1;   // Y0 Cb Y1 Cr; first picture row first
+
+inline constexpr int VDEC_STATE_UNINITIALISED = 0;
+inline constexpr int VDEC_STATE_INITIALISED = 1;
+inline constexpr int VDEC_STATE_OPENED = 2;
+inline constexpr int VDEC_STATE_DECODING = 3;
+
+inline constexpr int VDEC_MAX_CHANNELS = 16;
 
 int VideoDecoderInit(int format, int channels);
 int VideoDecoderExit();
-// Fills out[0 .. channels - 1] with each channel's output picture, owned by the decoder and
-// valid until VideoDecoderClose.
+// Fills out[0 .. channels-1] with the borrowed output picture of each channel.
 int VideoDecoderOpen(int width, int height, int progressive, unsigned char** out);
 int VideoDecoderClose();
 int VideoDecoderDecodeFrame(int channel, const unsigned char* data, int length);
 void VideoDecoderSetDeinterlace(int on);
+
+// The player reports a refused picture as VDEC_ERR_FAULT instead of VDEC_ERR_STATE; every
+// caller tests only for VDEC_OK. Set once at start-up, before decoding.
+void VideoDecoderReportFaultsAs(int status);

@@ -1,0 +1,11 @@
+# The decoder against libavcodec and libmpeg2 (speed anchors linked into this benchmark only).
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  pkg_check_modules(KTR_AVCODEC IMPORTED_TARGET libavcodec libavutil)
+  pkg_check_modules(KTR_MPEG2 IMPORTED_TARGET libmpeg2)
+endif()
+if(KTR_AVCODEC_FOUND AND KTR_MPEG2_FOUND)
+  add_executable(decoder_bench decoder_bench.cpp)
+  target_link_libraries(decoder_bench PRIVATE ktr_decoder PkgConfig::KTR_AVCODEC PkgConfig::KTR_MPEG2)
+  set_target_properties(decoder_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

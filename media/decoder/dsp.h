@@ -1,0 +1,54 @@
+#pragma once
+// The decoder's pixel kernels. Each has a portable scalar version, which is the reference,
+// and an SSE2 version with bit-identical results; the set is chosen once at init.
+#include <cstddef>
+#include <cstdint>
+
+namespace media::decoder {
+
+// Motion-compensated prediction of a 16- or 8-wide area: src is the integer sample
+// position, the half-sample flags select the interpolation, and `average` rounds the result
+// together with what dst holds.
+using PredictFn = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride,
+                           int height);
+
+enum class LineFilterMean { kTruncated, kRounded };
+
+struct DspKernels {
+    // In-place inverse DCT of one 8x8 block (raster order).
+    void (*idct)(int16_t* block);
+    // The same transform when only the rows in rowMask (bit r = row r) can be non-zero.
+    void (*idctRows)(int16_t* block, unsigned rowMask);
+    // [average][half-sample mode: bit 0 horizontal, bit 1 vertical][0: 16 wide, 1: 8 wide]
+    PredictFn predict[2][4][2];
+    // dst = clamp(dst + residual) with the sum formed in saturating 16 bits.
+    void (*addBlock)(uint8_t* dst, ptrdiff_t stride, const int16_t* block);
+    // dst = clamp(block + 128).
+    void (*putIntraBlock)(uint8_t* dst, ptrdiff_t stride, const int16_t* block);
+    // idctRows, then addBlock (non-intra) or putIntraBlock (intra), then the block is cleared.
+    void (*idctAdd)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
+    void (*idctPut)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
+    // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift.
+    void (*weightRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n);
+    // One output row of packed Y0 Cb Y1 Cr from a luma row and 4:2:2 chroma rows.
+    void (*packYuy2Row)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
+    // The same with each 4:2:2 chroma row made on the way from two 4:2:0 rows, as weightRows.
+    void (*packYuy2RowWeighted)(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
+                                const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width);
+    // Deinterlace filter over one row, in groups of 8 bytes; width is a multiple of 8.
+    void (*lineFilterRow)(uint8_t* row, ptrdiff_t stride, int width);
+    const char* name;
+};
+
+// The scalar reference set (the line filter with the given mean) and the SSE2 set (the
+// rounded mean); the SSE2 set is null where the processor or the build lacks it.
+const DspKernels& ScalarKernels(LineFilterMean mean = LineFilterMean::kRounded);
+const DspKernels* Sse2Kernels();
+// Chooses once from the processor's features.
+const DspKernels& BestKernels();
+
+// Scalar pieces shared with the SIMD files and the tests.
+void IdctScalar(int16_t* block);
+void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean);
+
+}  // namespace media::decoder

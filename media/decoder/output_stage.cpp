@@ -1,0 +1,136 @@
+#include "media/decoder/output_stage.h"
+
+#include "media/decoder/decoder.h"
+
+#include <cstring>
+
+namespace media::decoder {
+namespace {
+
+constexpr int kLumaOffset = 16;
+constexpr int kChromaOffset = 128;
+constexpr int kLumaGain = 9539;  // 255/219 in 13-bit fixed point
+constexpr int kRounding = 4096;
+constexpr int kCbToBlue = 16525;
+constexpr int kCrToGreen = -6660;
+constexpr int kCbToGreen = -3209;
+constexpr int kCrToRed = 13075;
+
+uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+ChromaRowRecipe ChromaRowFor(int k, int chromaHeight, bool progressiveFrame) {
+    if (progressiveFrame) {
+        const int j = k / 2;
+        if (k % 2 == 0)
+            return j == 0 ? ChromaRowRecipe{0, 0, 1, 0, 0} : ChromaRowRecipe{j - 1, j, 1, 3, 2};
+        return j == chromaHeight - 1 ? ChromaRowRecipe{j, j, 1, 0, 0} : ChromaRowRecipe{j, j + 1, 3, 1, 2};
+    }
+    // Field-based: even source rows are the top field, odd ones the bottom field.
+    const int m = k / 4, last = chromaHeight / 2 - 1;
+    const int e = 2 * m, o = 2 * m + 1;  // this group's top and bottom field rows
+    switch (k % 4) {
+    case 0:
+        return m == 0 ? ChromaRowRecipe{0, 0, 1, 0, 0} : ChromaRowRecipe{e - 2, e, 1, 7, 3};
+    case 1:
+        return m == 0 ? ChromaRowRecipe{0, 1, 3, 5, 3} : ChromaRowRecipe{o - 2, o, 3, 5, 3};
+    case 2:
+        return m == last ? ChromaRowRecipe{e, e, 1, 0, 0} : ChromaRowRecipe{e, e + 2, 5, 3, 3};
+    default:
+        return m == last ? ChromaRowRecipe{e, o, 1, 7, 3} : ChromaRowRecipe{o, o + 2, 7, 1, 3};
+    }
+}
+
+void UpsampleChromaRow422To444(uint8_t* out, const uint8_t* in, int chromaWidth) {
+    const int interpolated = chromaWidth > 8 ? chromaWidth - 8 : 0;
+    for (int i = 0; i < interpolated; ++i) {
+        out[2 * i] = in[i];
+        out[2 * i + 1] = static_cast<uint8_t>((in[i] + in[i + 1] + 1) >> 1);
+    }
+    for (int i = interpolated; i < chromaWidth; ++i)
+        out[2 * i] = out[2 * i + 1] = in[i];
+}
+
+void ConvertRgb24Row(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width) {
+    for (int x = 0; x < width; ++x, out += 3) {
+        const int l = kLumaGain * (y[x] - kLumaOffset) + kRounding;
+        const int u = cb[x] - kChromaOffset, v = cr[x] - kChromaOffset;
+        out[0] = ClampByte((l + kCbToBlue * u) >> 13);
+        out[1] = ClampByte((l + kCrToGreen * v + kCbToGreen * u) >> 13);
+        out[2] = ClampByte((l + kCrToRed * v) >> 13);
+    }
+}
+
+void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
+    const uint8_t* planes[3] = {job.planes[0], job.planes[1], job.planes[2]};
+    const int width = job.width, height = job.height, cw = width / 2, chh = height / 2;
+
+    if (job.lineFilter) {
+        // The reference pictures stay exact: the filter works on a copy.
+        std::memcpy(job.filterPlanes[0], planes[0], size_t(width) * size_t(height));
+        std::memcpy(job.filterPlanes[1], planes[1], size_t(cw) * size_t(chh));
+        std::memcpy(job.filterPlanes[2], planes[2], size_t(cw) * size_t(chh));
+        const int lumaRows = height / 2 - 2;
+        for (int i = 0; i < lumaRows; ++i)
+            dsp.lineFilterRow(job.filterPlanes[0] + size_t(2 * i + 1) * size_t(width), width, width);
+        const int chromaRows = (height / 2 - 2) / 2 - 1;
+        for (int p = 1; p < 3; ++p)
+            for (int i = 0; i < chromaRows; ++i)
+                dsp.lineFilterRow(job.filterPlanes[p] + size_t(2 * i + 1) * size_t(cw), cw, cw);
+        for (int p = 0; p < 3; ++p)
+            planes[p] = job.filterPlanes[p];
+    }
+
+    // Chroma is upsampled row by row into small work rows, then packed or converted.
+    uint8_t* const cb422 = job.rows[0];
+    uint8_t* const cr422 = job.rows[1];
+    uint8_t* const cb444 = job.rows[2];
+    uint8_t* const cr444 = job.rows[3];
+    for (int k = 0; k < height; ++k) {
+        const ChromaRowRecipe r = ChromaRowFor(k, chh, job.progressiveFrame);
+        const uint8_t* cb = planes[1] + size_t(r.a) * size_t(cw);
+        const uint8_t* cr = planes[2] + size_t(r.a) * size_t(cw);
+        if (job.yuy2) {
+            uint8_t* out = job.output + size_t(k) * size_t(2 * width);
+            const uint8_t* y = planes[0] + size_t(k) * size_t(width);
+            if (r.wb)
+                dsp.packYuy2RowWeighted(out, y, cb, planes[1] + size_t(r.b) * size_t(cw), cr,
+                                        planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, width);
+            else
+                dsp.packYuy2Row(out, y, cb, cr, width);
+            continue;
+        }
+        if (r.wb) {
+            dsp.weightRows(cb422, cb, planes[1] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
+            dsp.weightRows(cr422, cr, planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
+            cb = cb422;
+            cr = cr422;
+        }
+        UpsampleChromaRow422To444(cb444, cb, cw);
+        UpsampleChromaRow422To444(cr444, cr, cw);
+        ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), planes[0] + size_t(k) * size_t(width),
+                        cb444, cr444, width);
+    }
+}
+
+void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
+    OutputJob job{};
+    for (int p = 0; p < 3; ++p) {
+        job.planes[p] = picture.plane[p];
+        job.filterPlanes[p] = filterCopy_.plane[p];
+    }
+    for (int i = 0; i < 4; ++i)
+        job.rows[i] = chromaRows_[i];
+    job.width = codedWidth_;
+    job.height = codedHeight_;
+    job.progressiveFrame = headers_.progressiveFrame != 0;
+    job.lineFilter = deinterlace_ && !headers_.progressiveSequence;
+    job.yuy2 = yuy2_;
+    job.output = channel.output;
+    ConvertPicture(*dsp_, job);
+    channel.shown = picture;
+    ++channel.outputCount;
+}
+
+}  // namespace media::decoder

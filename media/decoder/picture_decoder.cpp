@@ -1,0 +1,707 @@
+// Slice and macroblock layers, motion vectors, prediction and reconstruction of one picture
+// into a channel's frame sets, and the choice of the picture to show.
+#include "media/decoder/decoder.h"
+#include "media/decoder/vlc_tables.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace media::decoder {
+
+namespace {
+
+constexpr int kMotionField = 1;       // field prediction (both picture structures)
+constexpr int kMotionFrame = 2;       // frame prediction in frame pictures
+constexpr int kMotion16x8 = 2;        // 16x8 prediction in field pictures
+constexpr int kMotionDualPrime = 3;
+constexpr int kMaxAddressIncrement = 1 << 20;
+constexpr int kDcPredictorLimit = 1 << 20;
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+
+}  // namespace
+
+class PictureDecoder {
+public:
+    PictureDecoder(Decoder& decoder, ChannelState& channel)
+        : d_(decoder), ch_(channel), h_(decoder.headers_), r_(decoder.reader_), dsp_(*decoder.dsp_),
+          tables_(Tables()), blocks_(decoder.blocks_) {}
+
+    void Decode();
+
+private:
+    // Picture set-up.
+    void StartPicture();
+    void FinishPicture();
+
+    // Slices and macroblocks; false ends the slice (resume at the next one).
+    bool DecodeSlice(int address);
+    int ReadAddressIncrement();
+    bool DecodeMacroblock(int address);
+    void SkipMacroblock(int address);
+    bool ReadMotionVectors(int s);
+    int ReadMotionComponent(int predictor, int rSize);
+    int ReadDmvector();
+    void SetMotionFormat();
+    bool DecodeIntraBlock(int b, int16_t* block);
+    bool DecodeNonIntraBlock(int b, int16_t* block);
+    void FinishBlock(int b, int16_t* block, int sum, int last);
+    void UpdateWeights();
+    void ClearBlocks();
+
+    // Prediction and reconstruction.
+    void PredictMacroblock(int mbX, int mbY);
+    void PredictDirection(int s, int mbX, int mbY, bool average);
+    const FrameSet& ReferenceFor(int s, int field) const;
+    void FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height, int mvx,
+                        int mvy, bool average);
+    void Reconstruct(int address);
+
+    Decoder& d_;
+    ChannelState& ch_;
+    HeaderState& h_;
+    BitReader& r_;
+    const DspKernels& dsp_;
+    const VlcTables& tables_;
+    int16_t* const blocks_;
+
+    // Picture values.
+    bool framePicture_ = true;
+    bool bottomField_ = false;
+    bool secondField_ = false;  // this picture is the second field of a frame
+    int mbaMax_ = 0;
+    uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
+    ptrdiff_t rowStep_[3] = {};
+    unsigned rowMask_[6] = {};
+    // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
+    uint16_t weights_[2][64] = {};
+    int weightsScale_ = -1;
+
+    // Macroblock values.
+    int quantiserScale_ = 0;
+    int type_ = 0;
+    int motionType_ = kMotionFrame;
+    int dctType_ = 0;
+    int cbp_ = 0;
+    int dcPred_[3] = {};
+    int pmv_[2][2][2] = {};     // [r][s][t]
+    int vector_[2][2][2] = {};  // the vectors used for prediction (field units for field vectors)
+    int fieldSelect_[2][2] = {};
+    int dmvector_[2] = {};
+    int mvCount_ = 1;
+    bool mvFieldFormat_ = false;
+    bool dualPrime_ = false;
+};
+
+void Decoder::DecodePicture(ChannelState& channel) { PictureDecoder(*this, channel).Decode(); }
+
+void PictureDecoder::StartPicture() {
+    framePicture_ = h_.pictureStructure == kFramePicture;
+    if (framePicture_)
+        ch_.secondField = false;
+    secondField_ = !framePicture_ && ch_.secondField;
+    bottomField_ = h_.pictureStructure == kBottomField;
+
+    FrameSet* target;
+    if (h_.pictureCodingType == kPictureB) {
+        target = &ch_.bPictureFrame;
+    } else {
+        if (!secondField_)
+            std::swap(ch_.forwardReference, ch_.backwardReference);
+        target = &ch_.backwardReference;
+    }
+    if (!secondField_)
+        target->serial = ++ch_.lastSerial;
+
+    const int widths[3] = {d_.codedWidth_, d_.chromaWidth_, d_.chromaWidth_};
+    for (int p = 0; p < 3; ++p) {
+        current_[p] = target->plane[p] + (bottomField_ ? widths[p] : 0);
+        rowStep_[p] = framePicture_ ? widths[p] : 2 * widths[p];
+    }
+    // A field covers whole macroblock rows only: with an odd count the last half row is left.
+    mbaMax_ = d_.mbWidth_ * (framePicture_ ? d_.mbHeight_ : d_.mbHeight_ / 2);
+}
+
+void PictureDecoder::FinishPicture() {
+    const bool completesFrame = framePicture_ || secondField_;
+    if (completesFrame) {
+        const FrameSet& shown = ch_.pictureCounter == 0 ? ch_.backwardReference
+                                : h_.pictureCodingType == kPictureB ? ch_.bPictureFrame
+                                                                    : ch_.forwardReference;
+        d_.OutputPicture(ch_, shown);
+    }
+    // A first field leaves the channel's output as it was.
+    if (!framePicture_)
+        ch_.secondField = !ch_.secondField;
+    if (!ch_.secondField)
+        ++ch_.pictureCounter;
+}
+
+void PictureDecoder::Decode() {
+    StartPicture();
+    for (;;) {
+        r_.NextStartCode();
+        const uint32_t code = r_.Show(32);
+        if (code < 0x00000101 || code > 0x000001AF)
+            break;
+        r_.Skip(32);
+        const int extension = ReadSliceHeader(r_, h_);
+        quantiserScale_ = h_.quantiserScale;
+        const int increment = ReadAddressIncrement();
+        if (increment < 0)
+            break;
+        const int row = static_cast<int>(code & 0xFF) + (extension << 7) - 1;
+        // The first macroblock of a slice sits at its address; no macroblock is skipped before it.
+        const int address = row * d_.mbWidth_ + increment - 1;
+        if (address >= mbaMax_)
+            break;
+        if (!DecodeSlice(address))
+            break;
+    }
+    ClearBlocks();
+    FinishPicture();
+}
+
+int PictureDecoder::ReadAddressIncrement() {
+    int increment = 0;
+    for (;;) {
+        const VlcEntry e = LookupVlc(tables_.macroblockAddressIncrement, r_.Cache());
+        if (e.length == 0)
+            return -1;
+        r_.Skip(e.length);
+        if (e.value == kMbaStuffing)
+            continue;
+        if (e.value == kMbaEscape) {
+            increment += 33;
+            if (increment > kMaxAddressIncrement)
+                return -1;
+            continue;
+        }
+        return increment + e.value;
+    }
+}
+
+// Returns false when the picture is complete (MBAmax reached).
+bool PictureDecoder::DecodeSlice(int address) {
+    dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+    std::memset(pmv_, 0, sizeof pmv_);
+    bool first = true;
+    for (;;) {
+        if (!first) {
+            if (r_.Show(23) == 0)
+                return true;  // a start code follows
+            const int increment = ReadAddressIncrement();
+            if (increment < 0)
+                return true;
+            for (int k = 1; k < increment; ++k) {
+                SkipMacroblock(address);
+                if (++address >= mbaMax_)
+                    return false;
+            }
+        }
+        first = false;
+        if (!DecodeMacroblock(address))
+            return true;
+        if (++address >= mbaMax_)
+            return false;
+    }
+}
+
+void PictureDecoder::SetMotionFormat() {
+    if (framePicture_) {
+        mvCount_ = motionType_ == kMotionField ? 2 : 1;
+        mvFieldFormat_ = motionType_ != kMotionFrame;
+    } else {
+        mvCount_ = motionType_ == kMotion16x8 ? 2 : 1;
+        mvFieldFormat_ = true;
+    }
+    dualPrime_ = motionType_ == kMotionDualPrime;
+}
+
+int PictureDecoder::ReadDmvector() {
+    if (!r_.GetBit())
+        return 0;
+    return r_.GetBit() ? -1 : 1;
+}
+
+// One vector component: motion_code, motion_residual and the wrap into the f_code range.
+// INT32_MIN for a code not in the table (the slice then ends).
+int PictureDecoder::ReadMotionComponent(int predictor, int rSize) {
+    const VlcEntry e = LookupVlc(tables_.motionCode, r_.Cache());
+    if (e.length == 0)
+        return INT32_MIN;
+    r_.Skip(e.length);
+    if (e.value == 0)
+        return predictor;
+    const bool negative = r_.GetBit();
+    const int residual = rSize > 0 ? static_cast<int>(r_.Get(rSize)) : 0;
+    const int delta = ((e.value - 1) << rSize) + residual + 1;
+    int v = predictor + (negative ? -delta : delta);
+    const int f = 1 << rSize;
+    if (v < -16 * f)
+        v += 32 * f;
+    else if (v > 16 * f - 1)
+        v -= 32 * f;
+    return v;
+}
+
+bool PictureDecoder::ReadMotionVectors(int s) {
+    const int rSize[2] = {h_.fCode[s][0] - 1, h_.fCode[s][1] - 1};
+    auto readVector = [&](int r) {
+        const int x = ReadMotionComponent(pmv_[r][s][0], rSize[0]);
+        if (x == INT32_MIN)
+            return false;
+        pmv_[r][s][0] = vector_[r][s][0] = x;
+        if (dualPrime_)
+            dmvector_[0] = ReadDmvector();
+        // A field vector in a frame picture predicts from half the stored vertical value.
+        const bool halve = mvFieldFormat_ && framePicture_;
+        const int y = ReadMotionComponent(halve ? pmv_[r][s][1] >> 1 : pmv_[r][s][1], rSize[1]);
+        if (y == INT32_MIN)
+            return false;
+        vector_[r][s][1] = y;
+        pmv_[r][s][1] = halve ? y * 2 : y;
+        if (dualPrime_)
+            dmvector_[1] = ReadDmvector();
+        return true;
+    };
+    if (mvCount_ == 1) {
+        if (mvFieldFormat_ && !dualPrime_)
+            fieldSelect_[0][s] = static_cast<int>(r_.GetBit());
+        if (!readVector(0))
+            return false;
+        pmv_[1][s][0] = pmv_[0][s][0];
+        pmv_[1][s][1] = pmv_[0][s][1];
+        return true;
+    }
+    fieldSelect_[0][s] = static_cast<int>(r_.GetBit());
+    if (!readVector(0))
+        return false;
+    fieldSelect_[1][s] = static_cast<int>(r_.GetBit());
+    return readVector(1);
+}
+
+void PictureDecoder::ClearBlocks() { std::memset(blocks_, 0, 6 * 64 * sizeof(int16_t)); }
+
+// Rows of a block touched by scan positions 0 to i: [alternate_scan][i].
+struct RowsThroughScan {
+    uint8_t rows[2][64];
+    RowsThroughScan() {
+        for (int a = 0; a < 2; ++a) {
+            unsigned r = 0;
+            for (int i = 0; i < 64; ++i) {
+                r |= 1u << (kScan[a][i] >> 3);
+                rows[a][i] = static_cast<uint8_t>(r);
+            }
+        }
+    }
+};
+const RowsThroughScan kRowsThroughScan;
+
+// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
+// the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
+// 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
+// up without a branch while eight bytes of the buffer remain.
+struct CoefficientReader {
+    enum Step { kNext, kEnd, kBroken };
+
+    template <bool kIntra>
+    static bool Read(BitReader& r, const VlcEntry* entries, const uint16_t* weights, int alternateScan,
+                     int16_t* block, int& sum, int& last) {
+        r.Refill();
+        uint64_t cache = r.cache_;
+        int bits = r.bits_;
+        const uint8_t* pos = r.pos_;
+        // Past this the last eight bytes are near: the reader's own refill takes over.
+        const uint8_t* const fastEnd = r.end_ - r.pos_ >= 8 ? r.end_ - 8 : r.pos_ - 1;
+        const uint8_t* const scan = kScan[alternateScan];
+        int i = kIntra ? 0 : -1;
+        int total = sum;
+
+        auto store = [&](int level, int64_t sign) {  // sign: 0 or -1
+            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
+            const int limit = 2047 - static_cast<int>(sign);  // saturate to [-2048, 2047]
+            value = value < limit ? value : limit;
+            value = (value ^ static_cast<int>(sign)) - static_cast<int>(sign);
+            block[scan[i]] = static_cast<int16_t>(value);
+            total += value;
+        };
+        auto step = [&]() -> Step {
+            VlcEntry e = entries[cache >> (64 - kDctRootBits)];
+            if (e.length < 0) [[unlikely]]
+                e = entries[e.value + static_cast<int>((cache << kDctRootBits) >> (64 + e.length))];
+            int run, level;
+            int64_t sign;
+            if (e.value < 128) [[unlikely]] {  // level 0: end of block, escape, or no code at all
+                if (e.value == kDctEndOfBlock) {
+                    cache <<= e.length;
+                    bits -= e.length;
+                    return kEnd;
+                }
+                if (e.value != kDctEscape)
+                    return kBroken;
+                run = static_cast<int>((cache << 6) >> 58);
+                const int raw = static_cast<int>((cache << 12) >> 52);
+                sign = raw >= 2048 ? -1 : 0;
+                level = sign ? 4096 - raw : raw;
+                cache <<= 24;
+                bits -= 24;
+            } else {
+                run = DctRun(e.value);
+                level = DctLevel(e.value);
+                sign = static_cast<int64_t>(cache << e.length) >> 63;
+                cache <<= e.length + 1;
+                bits -= e.length + 1;
+            }
+            i += run + 1;
+            if (i > 63) [[unlikely]]
+                return kBroken;
+            store(level, sign);
+            return kNext;
+        };
+
+        if (!kIntra && static_cast<int64_t>(cache) < 0) {
+            // The first coefficient of a non-intra block has a short form for run 0, level 1.
+            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
+            cache <<= 2;
+            bits -= 2;
+            i = 0;
+            store(1, sign);
+        }
+        Step result;
+        for (;;) {
+            if ((result = step()) != kNext || (result = step()) != kNext)
+                break;
+            if (pos <= fastEnd) [[likely]] {
+                uint64_t v;
+                std::memcpy(&v, pos, 8);
+                cache |= __builtin_bswap64(v) >> bits;  // at least 4 bits were used: bits < 64
+                const int bytes = (64 - bits) >> 3;
+                pos += bytes;
+                bits += bytes * 8;
+            } else {
+                r.cache_ = cache;
+                r.bits_ = bits;
+                r.pos_ = pos;
+                r.Refill();
+                cache = r.cache_;
+                bits = r.bits_;
+                pos = r.pos_;
+            }
+        }
+        r.cache_ = cache;
+        r.bits_ = bits;
+        r.pos_ = pos;
+        r.Refill();
+        sum = total;
+        last = i;
+        return result == kEnd;
+    }
+};
+
+void PictureDecoder::UpdateWeights() {
+    const uint8_t* scan = kScan[h_.alternateScan];
+    for (int k = 0; k < 2; ++k) {
+        const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
+        for (int i = 0; i < 64; ++i)
+            weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
+    }
+    weightsScale_ = quantiserScale_;
+}
+
+bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
+    const int component = b < 4 ? 0 : b - 3;
+    const VlcEntry size = LookupVlc(component ? tables_.dcSizeChroma : tables_.dcSizeLuma, r_.Cache());
+    r_.Skip(size.length);
+    int differential = 0;
+    if (size.value) {
+        const int bits = static_cast<int>(r_.Get(size.value));
+        differential = bits < (1 << (size.value - 1)) ? bits + 1 - (1 << size.value) : bits;
+    }
+    dcPred_[component] = Clamp(dcPred_[component] + differential, -kDcPredictorLimit, kDcPredictorLimit);
+    // Stored without the 1024 offset of mid-grey (added back after the transform); the
+    // real value saturates to [-2048, 2047] like every other coefficient.
+    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
+    block[0] = static_cast<int16_t>(dc);
+    int sum = dc, last = 0;
+    if (weightsScale_ != quantiserScale_)
+        UpdateWeights();
+    const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
+    if (!CoefficientReader::Read<true>(r_, table.entries, weights_[0], h_.alternateScan, block, sum, last))
+        return false;
+    FinishBlock(b, block, sum, last);
+    return true;
+}
+
+bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
+    int sum = 0, last = 0;
+    if (weightsScale_ != quantiserScale_)
+        UpdateWeights();
+    if (!CoefficientReader::Read<false>(r_, tables_.dctNext.entries, weights_[1], h_.alternateScan, block, sum,
+                                        last))
+        return false;
+    FinishBlock(b, block, sum, last);
+    return true;
+}
+
+// Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
+// The transform learns which rows can hold coefficients.
+void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
+    unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
+    if ((sum & 1) == 0) {
+        block[63] ^= 1;
+        rows |= 0x80;
+    }
+    rowMask_[b] = rows;
+}
+
+bool PictureDecoder::DecodeMacroblock(int address) {
+    const VlcTable& typeTable = h_.pictureCodingType == kPictureI   ? tables_.macroblockTypeI
+                                : h_.pictureCodingType == kPictureP ? tables_.macroblockTypeP
+                                                                    : tables_.macroblockTypeB;
+    const VlcEntry typeCode = LookupVlc(typeTable, r_.Cache());
+    if (typeCode.length == 0)
+        return false;
+    r_.Skip(typeCode.length);
+    type_ = typeCode.value;
+    const bool intra = type_ & kMbIntra;
+    const bool concealment = intra && h_.concealmentMotionVectors;
+
+    if (type_ & (kMbForward | kMbBackward)) {
+        motionType_ = framePicture_ && h_.framePredFrameDct ? kMotionFrame : static_cast<int>(r_.Get(2));
+        if (motionType_ == 0)
+            return false;  // reserved motion type
+    } else if (concealment) {
+        motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+    }
+    SetMotionFormat();
+    dctType_ = framePicture_ && !h_.framePredFrameDct && (type_ & (kMbIntra | kMbPattern))
+                   ? static_cast<int>(r_.GetBit())
+                   : 0;
+    if (type_ & kMbQuant)
+        quantiserScale_ = QuantiserScale(h_, static_cast<int>(r_.Get(5)));
+    if ((type_ & kMbForward) || concealment) {
+        if (!ReadMotionVectors(0))
+            return false;
+    }
+    if (type_ & kMbBackward) {
+        if (!ReadMotionVectors(1))
+            return false;
+    }
+    if (concealment)
+        r_.Skip(1);  // marker bit
+
+    if (type_ & kMbPattern) {
+        const VlcEntry e = LookupVlc(tables_.codedBlockPattern, r_.Cache());
+        if (e.length == 0)
+            return false;
+        r_.Skip(e.length);
+        cbp_ = e.value;
+    } else {
+        cbp_ = intra ? 63 : 0;
+    }
+
+    for (int b = 0; b < 6; ++b) {
+        if (!(cbp_ & (32 >> b)))
+            continue;
+        int16_t* block = blocks_ + 64 * b;
+        if (!(intra ? DecodeIntraBlock(b, block) : DecodeNonIntraBlock(b, block))) {
+            ClearBlocks();
+            return false;
+        }
+    }
+
+    if (!intra) {
+        dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+        if (h_.pictureCodingType == kPictureP && !(type_ & kMbForward)) {
+            // No motion in a P picture: a zero vector from the same-parity field or the frame.
+            std::memset(pmv_, 0, sizeof pmv_);
+            std::memset(vector_, 0, sizeof vector_);
+            motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+            fieldSelect_[0][0] = bottomField_;
+            SetMotionFormat();
+        }
+    } else if (!concealment) {
+        std::memset(pmv_, 0, sizeof pmv_);
+    }
+    Reconstruct(address);
+    return true;
+}
+
+void PictureDecoder::SkipMacroblock(int address) {
+    dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
+    cbp_ = 0;
+    type_ &= ~(kMbIntra | kMbPattern | kMbQuant);
+    if (h_.pictureCodingType == kPictureP) {
+        std::memset(pmv_, 0, sizeof pmv_);
+        std::memset(vector_, 0, sizeof vector_);
+        type_ = kMbForward;
+        fieldSelect_[0][0] = bottomField_;  // same parity
+    } else {
+        // B: the previous macroblock's directions with the predicted vectors.
+        for (int s = 0; s < 2; ++s) {
+            vector_[0][s][0] = pmv_[0][s][0];
+            vector_[0][s][1] = pmv_[0][s][1];
+        }
+    }
+    motionType_ = framePicture_ ? kMotionFrame : kMotionField;
+    SetMotionFormat();
+    Reconstruct(address);
+}
+
+const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
+    if (s == 1)
+        return ch_.backwardReference;
+    // The second field of a P frame may predict from the first field of the same frame.
+    if (secondField_ && h_.pictureCodingType == kPictureP && field != (bottomField_ ? 1 : 0))
+        return ch_.backwardReference;
+    return ch_.forwardReference;
+}
+
+// One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
+// the reference: refField -1 reads the reference as a frame, 0 or 1 as its top or bottom
+// field. In a frame picture a field prediction fills the macroblock rows of parity
+// `parity`. An area that would read outside the reference is left as it is.
+void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height,
+                                    int mvx, int mvy, bool average) {
+    const bool fieldRef = refField >= 0;
+    const bool fieldOfFrame = framePicture_ && fieldRef;
+    const int refRows = fieldRef ? 2 : 1;  // reference rows per step
+    const int dstRows = fieldOfFrame ? 2 : 1;
+    // Luma, then both chroma planes, which share their geometry (half size, halved vector).
+    for (int p = 0; p < 3; p += (p == 0 ? 1 : 2)) {
+        const int shift = p ? 1 : 0;
+        const int planeWidth = d_.codedWidth_ >> shift;
+        const int refHeight = (d_.codedHeight_ >> shift) / refRows;
+        const int w = 16 >> shift, rows = height >> shift;
+        const int px = x >> shift, py = y >> shift;
+        const int vx = p ? mvx / 2 : mvx, vy = p ? mvy / 2 : mvy;
+        const int ix = px + (vx >> 1), iy = py + (vy >> 1);
+        const int mode = (vx & 1) | ((vy & 1) << 1);
+        // Unsigned comparisons also refuse negative positions.
+        if (unsigned(ix) > unsigned(planeWidth - w - (mode & 1)) || unsigned(iy) > unsigned(refHeight - rows - (mode >> 1)))
+            continue;
+        const ptrdiff_t refStep = ptrdiff_t(planeWidth) * refRows;
+        const ptrdiff_t srcOffset = (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
+        const ptrdiff_t dstOffset = ptrdiff_t(fieldOfFrame ? 2 * py + parity : py) * rowStep_[p] + px;
+        const ptrdiff_t dstStep = rowStep_[p] * dstRows;
+        const PredictFn predict = dsp_.predict[average][mode][shift];
+        // The next macroblocks most likely read the area to the right: when this area reaches
+        // into a new cache line, start loading the line after it.
+        const int lineAhead = ((ix + w) | 63) + 1;
+        const bool prefetch = ((ix + w) & 63) < w && lineAhead < planeWidth;
+        for (int q = p; q <= (p ? 2 : 0); ++q) {
+            const uint8_t* src = ref.plane[q] + srcOffset;
+            predict(current_[q] + dstOffset, dstStep, src, refStep, rows);
+            if (prefetch) {
+                const uint8_t* next = src - ix + lineAhead;
+                for (int row = 0; row <= rows; ++row)
+                    __builtin_prefetch(next + ptrdiff_t(row) * refStep);
+            }
+        }
+    }
+}
+
+void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {
+    const int x = 16 * mbX;
+    if (framePicture_) {
+        if (motionType_ == kMotionFrame) {
+            FormPrediction(ReferenceFor(s, -1), -1, 0, x, 16 * mbY, 16, vector_[0][s][0], vector_[0][s][1],
+                           average);
+        } else if (motionType_ == kMotionField) {
+            for (int r = 0; r < 2; ++r)
+                FormPrediction(ReferenceFor(s, fieldSelect_[r][s]), fieldSelect_[r][s], r, x, 8 * mbY, 8,
+                               vector_[r][s][0], vector_[r][s][1], average);
+        } else {  // dual prime: each field from both reference fields
+            const int v[2] = {vector_[0][0][0], vector_[0][0][1]};
+            int derived[2][2];
+            for (int t = 0; t < 2; ++t) {
+                const int one = (v[t] + (v[t] > 0)) >> 1;
+                const int three = (3 * v[t] + (v[t] > 0)) >> 1;
+                derived[0][t] = (h_.topFieldFirst ? one : three) + dmvector_[t];
+                derived[1][t] = (h_.topFieldFirst ? three : one) + dmvector_[t];
+            }
+            derived[0][1] -= 1;
+            derived[1][1] += 1;
+            for (int r = 0; r < 2; ++r) {
+                FormPrediction(ch_.forwardReference, r, r, x, 8 * mbY, 8, v[0], v[1], false);
+                FormPrediction(ch_.forwardReference, 1 - r, r, x, 8 * mbY, 8, derived[r][0],
+                               derived[r][1], true);
+            }
+        }
+        return;
+    }
+    const int y = 16 * mbY;  // in field rows
+    if (motionType_ == kMotionField) {
+        FormPrediction(ReferenceFor(s, fieldSelect_[0][s]), fieldSelect_[0][s], 0, x, y, 16, vector_[0][s][0],
+                       vector_[0][s][1], average);
+    } else if (motionType_ == kMotion16x8) {
+        for (int r = 0; r < 2; ++r)
+            FormPrediction(ReferenceFor(s, fieldSelect_[r][s]), fieldSelect_[r][s], 0, x, y + 8 * r, 8,
+                           vector_[r][s][0], vector_[r][s][1], average);
+    } else {  // dual prime
+        const int same = bottomField_ ? 1 : 0;
+        const int v[2] = {vector_[0][0][0], vector_[0][0][1]};
+        int derived[2];
+        for (int t = 0; t < 2; ++t)
+            derived[t] = ((v[t] + (v[t] > 0)) >> 1) + dmvector_[t];
+        derived[1] += bottomField_ ? 1 : -1;
+        FormPrediction(ReferenceFor(0, same), same, 0, x, y, 16, v[0], v[1], false);
+        FormPrediction(ReferenceFor(0, 1 - same), 1 - same, 0, x, y, 16, derived[0], derived[1], true);
+    }
+}
+
+void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
+    const bool forward = (type_ & kMbForward) || h_.pictureCodingType == kPictureP;
+    const bool backward = type_ & kMbBackward;
+    if (forward)
+        PredictDirection(0, mbX, mbY, false);
+    if (backward)
+        PredictDirection(1, mbX, mbY, forward);
+}
+
+void PictureDecoder::Reconstruct(int address) {
+    const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
+    const bool intra = type_ & kMbIntra;
+    // The destination rows of the macroblocks ahead are loaded while this one is worked on,
+    // a cache line at a time: luma four macroblocks ahead, chroma eight.
+    if ((mbX & 3) == 0 && 16 * (mbX + 4) < d_.codedWidth_) {
+        const uint8_t* ahead = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 4);
+        for (int row = 0; row < 16; ++row)
+            __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[0], 1);
+    }
+    if ((mbX & 7) == 0 && 8 * (mbX + 8) < d_.chromaWidth_) {
+        for (int p = 1; p < 3; ++p) {
+            const uint8_t* ahead = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 8);
+            for (int row = 0; row < 8; ++row)
+                __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[p], 1);
+        }
+    }
+    if (!intra)
+        PredictMacroblock(mbX, mbY);
+    const ptrdiff_t lumaStep = rowStep_[0], chromaStep = rowStep_[1];
+    uint8_t* luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
+    for (int b = 0; b < 6; ++b) {
+        if (!(cbp_ & (32 >> b)))
+            continue;
+        uint8_t* dst;
+        ptrdiff_t step;
+        if (b < 4) {
+            const bool fieldDct = dctType_ && framePicture_;
+            dst = luma + 8 * (b & 1) + (fieldDct ? (b >> 1) * lumaStep : 8 * (b >> 1) * lumaStep);
+            step = fieldDct ? 2 * lumaStep : lumaStep;
+        } else {
+            dst = current_[b - 3] + ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
+            step = chromaStep;
+        }
+        int16_t* block = blocks_ + 64 * b;
+        if (intra)
+            dsp_.idctPut(block, rowMask_[b], dst, step);
+        else
+            dsp_.idctAdd(block, rowMask_[b], dst, step);
+    }
+}
+
+}  // namespace media::decoder
