@@ -739,12 +739,19 @@ void CDvrSession::SetCaption(int channel, const QString& text) {
         captionTexts_[channel] = text;
     }
     if (OnGuiThread())
-        ApplyCaption(channel, text);
+        ApplyCaption(channel);
     else
-        QMetaObject::invokeMethod(this, [this, channel, text] { ApplyCaption(channel, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, channel] { ApplyCaption(channel); }, Qt::QueuedConnection);
 }
 
-void CDvrSession::ApplyCaption(int channel, const QString& text) {
+void CDvrSession::ApplyCaption(int channel) {
+    // The latest text, not the one of the moment the update was posted: a caption cleared on
+    // the GUI thread is not overwritten by an older update still in the queue.
+    QString text;
+    {
+        std::lock_guard lock(captionMutex_);
+        text = captionTexts_[channel];
+    }
     if (QLabel* caption = captions_[channel])
         caption->setText(text);
 }

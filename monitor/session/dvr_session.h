@@ -234,7 +234,7 @@ private:
     std::filesystem::path BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const;
 
     void SetCaption(int channel, const QString& text);
-    void ApplyCaption(int channel, const QString& text);
+    void ApplyCaption(int channel);
     media::ZoomParams Zoom() const;
     static bool ValidChannel(int channel) { return channel >= 0 && channel < kChannels; }
 
