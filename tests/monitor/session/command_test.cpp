@@ -1,0 +1,154 @@
+// The DVR's commands and the search of its recordings, as the simulated DVR receives them.
+#include "tests/monitor/session/session_fixture.h"
+
+#include "tools/dvr-sim/recordings.h"
+
+#include <QSignalSpy>
+
+namespace sessiontest {
+namespace {
+
+using dvr::CommandOp;
+using Bodies = std::vector<std::string>;
+
+TEST_F(SessionTest, CommandsReachTheDvrInOrderWithTheStreamsCid) {
+    dvrsim::Config config = SimConfig();
+    config.firstConnectionId = 7;
+    StartSimulator(config);
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+
+    EXPECT_EQ(session_->SendCommand(CommandOp::ChannelSwitch, 1, 0), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::ChannelSwitch, 1, 1), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::CameraControl, 255, 0), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::CameraControl, 2, 8), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::PlaybackControl, 0, 5), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 1);
+    EXPECT_TRUE(simulator_->Recording());
+    session_->Close(false);
+
+    EXPECT_EQ(simulator_->CommandBodies(), (Bodies{
+                                               "MODE=5&CID=7&OP=3&CH=1&LEN=1&REQ=0",
+                                               "MODE=5&CID=7&OP=3&CH=1&LEN=1&REQ=1",
+                                               "MODE=5&CID=7&OP=7&CH=255&LEN=1&REQ=0",
+                                               "MODE=5&CID=7&OP=7&CH=2&LEN=1&REQ=8",
+                                               "MODE=5&CID=7&OP=8&LEN=1&REQ=5",
+                                               "MODE=5&CID=7&OP=11",
+                                               "MODE=5&CID=7&OP=5",
+                                               "MODE=5&CID=107&OP=14",
+                                           }));
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+// The firmware notices come from a session that never streams; anything else needs a
+// connection.
+TEST_F(SessionTest, FirmwareNoticesNeedNoStreamOtherCommandsDo) {
+    StartSimulator();
+    MakeSession();
+    session_->SetServer("127.0.0.1", simulator_->Port());
+
+    EXPECT_EQ(session_->SendCommand(CommandOp::RamdiskUploaded, 0, 0, "/hdda/upgrade/ramdisk/a.bin", 1000), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::KernelUploaded, 0, 0, "/hdda/upgrade/kernel/k.bin", 123456), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::ChannelSwitch, 2, 0), 0);
+    EXPECT_EQ(Messages(), QStringList{"Check Connection!!"});
+    // A path that would add a field is not sent.
+    EXPECT_EQ(session_->SendCommand(CommandOp::KernelUploaded, 0, 0, "/hdda/k.bin&OP=5", 1), 0);
+
+    EXPECT_EQ(simulator_->CommandBodies(), (Bodies{
+                                               "MODE=5&OP=12&LEN=32&REQ=/hdda/upgrade/ramdisk/a.bin|1000",
+                                               "MODE=5&OP=13&LEN=33&REQ=/hdda/upgrade/kernel/k.bin|123456",
+                                           }));
+}
+
+// A command that finds no DVR, or none that answers, fails; the HTTP status is not read.
+TEST_F(SessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
+    StartSimulator();
+    options_.timings.requestWait = 150ms;
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+
+    dvrsim::Faults hang;
+    hang.hangCommands = true;
+    simulator_->SetFaults(hang);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 150ms);
+    EXPECT_LT(waited, 3s);
+    // The DVR got it all the same; the session is usable again at once.
+    EXPECT_TRUE(simulator_->WaitForCommands(1, kPatience));
+    simulator_->SetFaults({});
+    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 1);
+
+    // Nobody listening on the port: nothing could be sent.
+    MakeSession();
+    session_->SetServer("127.0.0.1", 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::RamdiskUploaded, 0, 0, "/hdda/upgrade/ramdisk/a.bin", 1), 0);
+}
+
+dvr::SearchRequest Query() {
+    dvr::SearchRequest request;
+    request.start = {2006, 11, 20, 8, 0, 0};
+    request.end = {2006, 11, 20, 12, 0, 0};
+    request.channel = 2;
+    request.event = dvr::SearchEvent::Motion;
+    return request;
+}
+
+TEST_F(SessionTest, ASearchHandsOverTheDvrsReply) {
+    StartSimulator();
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+
+    QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
+    session_->RequestSearch(Query());
+    ASSERT_EQ(replies.count(), 1);  // before RequestSearch returned
+
+    dvrsim::SearchQuery query;
+    query.start = {2006, 11, 20, 8, 0, 0};
+    query.end = {2006, 11, 20, 12, 0, 0};
+    query.channel = 2;
+    query.event = 1;
+    const std::string expected = dvrsim::SearchReplyText(query);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(replies.at(0).at(0).toByteArray().toStdString(), expected);
+
+    const auto requests = simulator_->Requests();
+    EXPECT_EQ(requests.back().body, "MODE=4&STARTTIME=061120080000&ENDTIME=061120120000&CH=2&EVENT=1");
+}
+
+// A reply that never comes, or comes empty, hands over nothing; so does a search while not
+// connected, which only shows its message.
+TEST_F(SessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
+    dvrsim::Config config = SimConfig();
+    config.searchReply = "";
+    StartSimulator(config);
+    options_.timings.requestWait = 150ms;
+    MakeSession();
+    QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
+
+    session_->RequestSearch(Query());
+    EXPECT_EQ(replies.count(), 0);
+    EXPECT_EQ(Messages(), QStringList{"Check Connection!!"});
+
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+    session_->RequestSearch(Query());
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+
+    dvrsim::Faults hang;
+    hang.hangSearch = true;
+    simulator_->SetFaults(hang);
+    const auto start = std::chrono::steady_clock::now();
+    session_->RequestSearch(Query());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    ASSERT_EQ(replies.count(), 2);
+    EXPECT_TRUE(replies.at(1).at(0).toByteArray().isEmpty());
+}
+
+}  // namespace
+}  // namespace sessiontest
