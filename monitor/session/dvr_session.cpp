@@ -140,6 +140,8 @@ bool CDvrSession::StartReceiving() {
     videoManager_ = std::make_unique<media::CVideoManager>();
     for (int ch = 0; ch < kChannels; ++ch)
         videoManager_->SetChannelWindow(ch, videoWindows_[ch]);
+    for (auto& flag : hasVideo_)
+        flag = false;  // a new connection draws nothing before its first key frame
     firstData_ = true;
     endOfFile_ = false;
     streamCancel_->Reset();
@@ -156,8 +158,12 @@ void CDvrSession::Close(bool quiet) {
         for (int ch = 0; ch < kChannels; ++ch)
             SetCaption(ch, {});
         if (connected_ && !endOfFile_) {
-            SendCommand(dvr::CommandOp::Logout);
-            SendCommand(dvr::CommandOp::CloseAudio);
+            // The logout ends the DVR's stream: the receive thread must not log in again
+            // meanwhile, and both commands name the connection being closed.
+            const std::uint8_t cid = connectionId_;
+            thread_.RequestStop();
+            PostCommand(dvr::CommandBody(dvr::CommandOp::Logout, cid));
+            PostCommand(dvr::CommandBody(dvr::CommandOp::CloseAudio, cid));
         }
     }
     thread_.Stop(options_.timings.stopGrace, [this] { streamCancel_->Cancel(); });
@@ -539,13 +545,14 @@ void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span
             SetCaption(ch, channelOn_[ch] && !videoLost_[ch] ? time : QString());
     }
     if (decodeStarted_[0] && header.IsVideo()) {
+        std::lock_guard lock(displayMutex_);
         for (int ch = 0; ch < kChannels; ++ch) {
             if (channelOn_[ch] && !videoLost_[ch]) {
                 videoManager_->SetChannelSize(ch, clientSizes_[ch].width, clientSizes_[ch].height);
                 hasVideo_[ch] = true;
             }
         }
-        DecodeAndShow(kQuadLayout, 0, data);
+        videoManager_->DecodeAndShow(kQuadLayout, 0, data.data(), static_cast<int>(data.size()), Zoom());
     }
 }
 
@@ -598,15 +605,14 @@ void CDvrSession::HandleChannelFrame(const dvr::MediaFrameHeader& header, std::s
         return;
     recorder_.OnVideoFrame(header, payload, true);
     if (header.IsVideo()) {
+        std::lock_guard lock(displayMutex_);
+        // Turned off meanwhile: the idle picture it shows now stays.
+        if (!channelOn_[k])
+            return;
         videoManager_->SetChannelSize(k, clientSizes_[k].width, clientSizes_[k].height);
         hasVideo_[k] = true;
-        DecodeAndShow(kSingleLayout, k, data);
+        videoManager_->DecodeAndShow(kSingleLayout, k, data.data(), static_cast<int>(data.size()), Zoom());
     }
-}
-
-void CDvrSession::DecodeAndShow(int layout, int channel, std::span<const std::uint8_t> data) {
-    std::lock_guard lock(displayMutex_);
-    videoManager_->DecodeAndShow(layout, channel, data.data(), static_cast<int>(data.size()), Zoom());
 }
 
 // --- Display ---
@@ -732,15 +738,19 @@ void CDvrSession::ResetChannel(int channel) {
 }
 
 void CDvrSession::SetCaption(int channel, const QString& text) {
+    bool changed = false;
     {
         std::lock_guard lock(captionMutex_);
-        if (captionTexts_[channel] == text)
+        // A channel the user turned off shows no caption, even from a frame that was being
+        // handled while it was turned off.
+        if (!text.isEmpty() && !channelOn_[channel])
             return;
+        changed = captionTexts_[channel] != text;
         captionTexts_[channel] = text;
     }
     if (OnGuiThread())
         ApplyCaption(channel);
-    else
+    else if (changed)
         QMetaObject::invokeMethod(this, [this, channel] { ApplyCaption(channel); }, Qt::QueuedConnection);
 }
 
@@ -783,12 +793,16 @@ int CDvrSession::SendCommand(dvr::CommandOp op, std::uint8_t channel, std::uint8
         return 0;
     }
     dvr::RequestBody body = dvr::CommandBody(op, connectionId_, channel, req, remotePath, size);
-    if (!body.ok())
-        return 0;
-    if (op == dvr::CommandOp::ChannelSwitch && req == 0 && ValidChannel(channel)) {
+    if (op == dvr::CommandOp::ChannelSwitch && req == 0 && ValidChannel(channel) && body.ok()) {
         motion_[channel] = false;
         sensor_[channel] = false;
     }
+    return PostCommand(std::move(body));
+}
+
+int CDvrSession::PostCommand(dvr::RequestBody body) {
+    if (!body.ok())
+        return 0;
     std::lock_guard lock(requestMutex_);
     const WorkerOutcome outcome = PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text),
                                                options_.timings.http, options_.timings.requestWait, false);

@@ -215,6 +215,8 @@ private:
     void StartAudio(std::uint8_t connectionId);
     void StopAudio();
     void SetAudioTarget(int channel, dvr::RecordingFile* file, bool on);
+    // Sends a built command body on a worker; 1 when it was delivered in time.
+    int PostCommand(dvr::RequestBody body);
 
     dvr::ReaderAction OnPacket(const dvr::StreamPacket& packet);
     bool HandleFrame(std::span<const std::uint8_t> payload);
@@ -226,7 +228,6 @@ private:
     void MarkChannelLost(int channel);
     void ReportEvents(int channel, bool motion, bool sensor);
     void UpdateRecordMark(int slot, bool mark, bool allChannels);
-    void DecodeAndShow(int layout, int channel, std::span<const std::uint8_t> data);
     void ShowStatusPictures(StatusPicture kind);
 
     // The name of a recording's next file: with the keyword it was started with.

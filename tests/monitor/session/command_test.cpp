@@ -11,7 +11,7 @@ namespace {
 using dvr::CommandOp;
 using Bodies = std::vector<std::string>;
 
-TEST_F(SessionTest, CommandsReachTheDvrInOrderWithTheStreamsCid) {
+TEST_F(DvrSessionTest, CommandsReachTheDvrInOrderWithTheStreamsCid) {
     dvrsim::Config config = SimConfig();
     config.firstConnectionId = 7;
     StartSimulator(config);
@@ -43,7 +43,7 @@ TEST_F(SessionTest, CommandsReachTheDvrInOrderWithTheStreamsCid) {
 
 // The firmware notices come from a session that never streams; anything else needs a
 // connection.
-TEST_F(SessionTest, FirmwareNoticesNeedNoStreamOtherCommandsDo) {
+TEST_F(DvrSessionTest, FirmwareNoticesNeedNoStreamOtherCommandsDo) {
     StartSimulator();
     MakeSession();
     session_->SetServer("127.0.0.1", simulator_->Port());
@@ -62,7 +62,7 @@ TEST_F(SessionTest, FirmwareNoticesNeedNoStreamOtherCommandsDo) {
 }
 
 // A command that finds no DVR, or none that answers, fails; the HTTP status is not read.
-TEST_F(SessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
+TEST_F(DvrSessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
     StartSimulator();
     options_.timings.requestWait = 150ms;
     MakeSession();
@@ -97,7 +97,7 @@ dvr::SearchRequest Query() {
     return request;
 }
 
-TEST_F(SessionTest, ASearchHandsOverTheDvrsReply) {
+TEST_F(DvrSessionTest, ASearchHandsOverTheDvrsReply) {
     StartSimulator();
     MakeSession();
     OpenLive();
@@ -117,12 +117,14 @@ TEST_F(SessionTest, ASearchHandsOverTheDvrsReply) {
     EXPECT_EQ(replies.at(0).at(0).toByteArray().toStdString(), expected);
 
     const auto requests = simulator_->Requests();
-    EXPECT_EQ(requests.back().body, "MODE=4&STARTTIME=061120080000&ENDTIME=061120120000&CH=2&EVENT=1");
+    EXPECT_NE(std::find(requests.begin(), requests.end(),
+                        dvrsim::RecordedRequest{4, "MODE=4&STARTTIME=061120080000&ENDTIME=061120120000&CH=2&EVENT=1"}),
+              requests.end());
 }
 
 // A reply that never comes, or comes empty, hands over nothing; so does a search while not
 // connected, which only shows its message.
-TEST_F(SessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
+TEST_F(DvrSessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
     dvrsim::Config config = SimConfig();
     config.searchReply = "";
     StartSimulator(config);

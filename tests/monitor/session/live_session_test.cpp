@@ -12,7 +12,7 @@ namespace {
 
 using Layout = dvrsim::Layout;
 
-TEST_F(SessionTest, LiveLoginShowsEveryChannelWithItsCaption) {
+TEST_F(DvrSessionTest, LiveLoginShowsEveryChannelWithItsCaption) {
     dvrsim::Config config = SimConfig();
     config.titles = {"Entrance", "Office", "", "Yard"};
     config.firstConnectionId = 7;
@@ -53,7 +53,7 @@ TEST_F(SessionTest, LiveLoginShowsEveryChannelWithItsCaption) {
         EXPECT_TRUE(caption->text().isEmpty());
 }
 
-TEST_F(SessionTest, QuadStreamShowsEachQuarterInItsWindow) {
+TEST_F(DvrSessionTest, QuadStreamShowsEachQuarterInItsWindow) {
     dvrsim::Config config = SimConfig();
     config.layout = Layout::Quad;
     StartSimulator(config);
@@ -76,7 +76,7 @@ TEST_F(SessionTest, QuadStreamShowsEachQuarterInItsWindow) {
 
 // Motion on channel 1 and sensor on channel 2, from the frames of each channel or from the
 // event byte of the quad picture.
-TEST_F(SessionTest, EventBitsAreReportedOnceEachInBothLayouts) {
+TEST_F(DvrSessionTest, EventBitsAreReportedOnceEachInBothLayouts) {
     for (const Layout layout : {Layout::Single, Layout::Quad}) {
         SCOPED_TRACE(layout == Layout::Quad ? "quad" : "single");
         ClearReports();
@@ -99,7 +99,7 @@ TEST_F(SessionTest, EventBitsAreReportedOnceEachInBothLayouts) {
 
 // Turning a channel off forgets its event states, so a motion bit that is still set when
 // it comes back is reported again; while off its frames and events are dropped.
-TEST_F(SessionTest, ChannelTurnedOffAndOnReportsItsMotionAfresh) {
+TEST_F(DvrSessionTest, ChannelTurnedOffAndOnReportsItsMotionAfresh) {
     dvrsim::Config config = SimConfig();
     config.events.motion = {{1, 0, 1000}};
     StartSimulator(config);
@@ -124,7 +124,7 @@ TEST_F(SessionTest, ChannelTurnedOffAndOnReportsItsMotionAfresh) {
 
 // A channel without a camera signal shows the video-loss picture and an empty caption, and
 // reports its motion off; its video comes back with the next key frame.
-TEST_F(SessionTest, VideoLossShowsItsPictureUntilTheVideoReturns) {
+TEST_F(DvrSessionTest, VideoLossShowsItsPictureUntilTheVideoReturns) {
     dvrsim::Config config = SimConfig();
     config.events.videoLoss = {{3, 1, 3}};
     StartSimulator(config);
@@ -137,7 +137,7 @@ TEST_F(SessionTest, VideoLossShowsItsPictureUntilTheVideoReturns) {
     EXPECT_TRUE(WaitUntil([&] { return NearestCamera(AverageColour(*windows_[3])) == 3; }));
 }
 
-TEST_F(SessionTest, SoundReachesTheOutputDevice) {
+TEST_F(DvrSessionTest, SoundReachesTheOutputDevice) {
     StartSimulator();
     MakeSession();
     OpenLive();

@@ -14,7 +14,7 @@ QString PlayedFile() {
 }
 
 // Each refusal ends the connection with its message (or none) and one loss report.
-TEST_F(SessionTest, EveryStatusCodeEndsTheConnectionWithItsMessage) {
+TEST_F(DvrSessionTest, EveryStatusCodeEndsTheConnectionWithItsMessage) {
     const struct {
         int code;
         const char* message;  // nullptr: none
@@ -57,7 +57,7 @@ TEST_F(SessionTest, EveryStatusCodeEndsTheConnectionWithItsMessage) {
     }
 }
 
-TEST_F(SessionTest, AnHttpRefusalIsALostConnectionWithoutAMessage) {
+TEST_F(DvrSessionTest, AnHttpRefusalIsALostConnectionWithoutAMessage) {
     dvrsim::Config config = SimConfig();
     config.faults.loginHttpStatus = 403;
     StartSimulator(config);
@@ -70,7 +70,7 @@ TEST_F(SessionTest, AnHttpRefusalIsALostConnectionWithoutAMessage) {
     EXPECT_TRUE(Messages().isEmpty());
 }
 
-TEST_F(SessionTest, AnotherModelIsRefused) {
+TEST_F(DvrSessionTest, AnotherModelIsRefused) {
     for (const std::uint32_t length : {33u, 35u}) {
         SCOPED_TRACE(length);
         dvrsim::Config config = SimConfig();
@@ -86,7 +86,7 @@ TEST_F(SessionTest, AnotherModelIsRefused) {
 }
 
 // A user id or password that would add a field to the login is never sent.
-TEST_F(SessionTest, UnsafeLoginValuesAreRefusedBeforeAnythingIsSent) {
+TEST_F(DvrSessionTest, UnsafeLoginValuesAreRefusedBeforeAnythingIsSent) {
     StartSimulator();
     MakeSession();
     for (const char* password : {"a&MODE=5", "pw=x", "line\nbreak", "tab\t"}) {
@@ -102,7 +102,7 @@ TEST_F(SessionTest, UnsafeLoginValuesAreRefusedBeforeAnythingIsSent) {
 }
 
 // A cut is mended by a new login; the stream goes on, and commands carry the new CID.
-TEST_F(SessionTest, ACutConnectionLogsInAgainAndStreamsOn) {
+TEST_F(DvrSessionTest, ACutConnectionLogsInAgainAndStreamsOn) {
     dvrsim::Config config = SimConfig();
     config.faults.cutAfterBytes = 60000;
     config.faults.loginCount = 1;
@@ -120,7 +120,7 @@ TEST_F(SessionTest, ACutConnectionLogsInAgainAndStreamsOn) {
 }
 
 // A DVR that goes away: three logins fail, then exactly one loss report, and the thread ends.
-TEST_F(SessionTest, ALostDvrIsReportedExactlyOnce) {
+TEST_F(DvrSessionTest, ALostDvrIsReportedExactlyOnce) {
     StartSimulator();
     MakeSession();
     OpenLive();
@@ -139,7 +139,7 @@ TEST_F(SessionTest, ALostDvrIsReportedExactlyOnce) {
     session_->Close(false);
 }
 
-TEST_F(SessionTest, AStreamThatGoesSilentIsReportedByTheWatchdog) {
+TEST_F(DvrSessionTest, AStreamThatGoesSilentIsReportedByTheWatchdog) {
     dvrsim::Config config = SimConfig();
     config.faults.silentAfterBytes = 50000;
     StartSimulator(config);
@@ -154,7 +154,7 @@ TEST_F(SessionTest, AStreamThatGoesSilentIsReportedByTheWatchdog) {
 }
 
 // A paused playback sends nothing and stays connected until it is resumed.
-TEST_F(SessionTest, APausedPlaybackMayStaySilent) {
+TEST_F(DvrSessionTest, APausedPlaybackMayStaySilent) {
     dvrsim::Config config = SimConfig();
     config.faults.silentAfterBytes = 50000;
     StartSimulator(config);
@@ -175,7 +175,7 @@ TEST_F(SessionTest, APausedPlaybackMayStaySilent) {
 
 // The end of a played file: its message, the owner asked to show the result list again and
 // to stop every recording, no loss report, and no logout afterwards.
-TEST_F(SessionTest, TheEndOfAPlayedFileEndsQuietly) {
+TEST_F(DvrSessionTest, TheEndOfAPlayedFileEndsQuietly) {
     dvrsim::Config config = SimConfig();
     config.timeScale = 0;
     config.playbackSeconds = 2;
@@ -210,7 +210,7 @@ TEST_F(SessionTest, TheEndOfAPlayedFileEndsQuietly) {
 
 // A live connection closed by the owner logs out, then closes its sound; a quiet close (the
 // program ending) sends nothing.
-TEST_F(SessionTest, CloseLogsOutUnlessQuiet) {
+TEST_F(DvrSessionTest, CloseLogsOutUnlessQuiet) {
     dvrsim::Config config = SimConfig();
     config.firstConnectionId = 7;
     StartSimulator(config);
@@ -229,7 +229,7 @@ TEST_F(SessionTest, CloseLogsOutUnlessQuiet) {
 }
 
 // A close must not wait for a DVR that keeps the connection open and sends nothing.
-TEST_F(SessionTest, CloseReleasesAThreadWaitingForASilentDvr) {
+TEST_F(DvrSessionTest, CloseReleasesAThreadWaitingForASilentDvr) {
     dvrsim::Config config = SimConfig();
     config.faults.silentAfterBytes = 20000;
     StartSimulator(config);
@@ -247,7 +247,7 @@ TEST_F(SessionTest, CloseReleasesAThreadWaitingForASilentDvr) {
 }
 
 // A stream that switches between quad and single pictures has had its set-up changed.
-TEST_F(SessionTest, ALayoutSwitchMidStreamEndsTheConnection) {
+TEST_F(DvrSessionTest, ALayoutSwitchMidStreamEndsTheConnection) {
     dvrsim::Config config = SimConfig();
     config.faults.switchLayoutAfterFrames = 30;
     StartSimulator(config);
@@ -260,7 +260,7 @@ TEST_F(SessionTest, ALayoutSwitchMidStreamEndsTheConnection) {
 }
 
 // A new picture size mid-stream makes new surfaces and the pictures go on.
-TEST_F(SessionTest, APictureSizeChangeMidStreamGoesOn) {
+TEST_F(DvrSessionTest, APictureSizeChangeMidStreamGoesOn) {
     dvrsim::Config config = SimConfig();
     config.faults.switchFormatAfterFrames = 30;
     StartSimulator(config);
@@ -276,7 +276,7 @@ TEST_F(SessionTest, APictureSizeChangeMidStreamGoesOn) {
 
 // Garbage between packets, broken end markers, absurd lengths and tiny writes cost at most
 // the packets they hit.
-TEST_F(SessionTest, AHostileStreamCostsOnlyTheBrokenPackets) {
+TEST_F(DvrSessionTest, AHostileStreamCostsOnlyTheBrokenPackets) {
     dvrsim::Config config = SimConfig();
     config.faults.garbageBytes = 37;
     config.faults.badEndMarkerEvery = 5;

@@ -84,7 +84,7 @@ QColor AverageColour(QWidget& window) {
     return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
 
-SessionTest::SessionTest()
+DvrSessionTest::DvrSessionTest()
     : capture_(std::make_shared<platform::AudioCapture>(
           platform::AudioCapture::Options{false, true, platform::kFullVolume})) {
     // Texts and status pictures from the English library, as the program shows them.
@@ -119,19 +119,19 @@ SessionTest::SessionTest()
     parent_.show();
 }
 
-SessionTest::~SessionTest() {
+DvrSessionTest::~DvrSessionTest() {
     session_.reset();
     simulator_.reset();
     platform::SetCurrentResources(nullptr);
 }
 
-void SessionTest::StartSimulator(const dvrsim::Config& config) {
+void DvrSessionTest::StartSimulator(const dvrsim::Config& config) {
     simulator_ = std::make_unique<dvrsim::Simulator>(config);
     std::string error;
     ASSERT_TRUE(simulator_->Start(error)) << error;
 }
 
-monitor::CDvrSession& SessionTest::MakeSession() {
+monitor::CDvrSession& DvrSessionTest::MakeSession() {
     session_ = std::make_unique<monitor::CDvrSession>(options_);
     auto record = [this](std::string name) {
         return [this, name](int value) { reports_.push_back({name, value, false}); };
@@ -153,12 +153,12 @@ monitor::CDvrSession& SessionTest::MakeSession() {
     return *session_;
 }
 
-void SessionTest::OpenLive(const QString& password) {
+void DvrSessionTest::OpenLive(const QString& password) {
     ASSERT_TRUE(session_->Open(1, QStringLiteral("Shop"), QStringLiteral("127.0.0.1"), simulator_->Port(),
                                QStringLiteral("admin"), password));
 }
 
-void SessionTest::WaitForVideo(int channels) {
+void DvrSessionTest::WaitForVideo(int channels) {
     ASSERT_TRUE(WaitUntil([&] {
         for (int ch = 0; ch < channels; ++ch)
             if (!session_->HasVideo(ch))
@@ -167,19 +167,19 @@ void SessionTest::WaitForVideo(int channels) {
     })) << "no video";
 }
 
-int SessionTest::Count(const std::string& name) const {
+int DvrSessionTest::Count(const std::string& name) const {
     int count = 0;
     for (const Report& report : reports_)
         count += report.name == name ? 1 : 0;
     return count;
 }
 
-bool SessionTest::WaitForReport(const Report& report, std::chrono::milliseconds timeout) {
+bool DvrSessionTest::WaitForReport(const Report& report, std::chrono::milliseconds timeout) {
     return WaitUntil([&] { return std::find(reports_.begin(), reports_.end(), report) != reports_.end(); },
                      timeout);
 }
 
-bool SessionTest::WaitForCount(const std::string& name, int count, std::chrono::milliseconds timeout) {
+bool DvrSessionTest::WaitForCount(const std::string& name, int count, std::chrono::milliseconds timeout) {
     return WaitUntil([&] { return Count(name) >= count; }, timeout);
 }
 

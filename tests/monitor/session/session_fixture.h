@@ -49,10 +49,10 @@ dvrsim::Config SimConfig();
 int NearestCamera(const QColor& colour);
 QColor AverageColour(QWidget& window);
 
-class SessionTest : public ::testing::Test {
+class DvrSessionTest : public ::testing::Test {
 protected:
-    SessionTest();
-    ~SessionTest() override;
+    DvrSessionTest();
+    ~DvrSessionTest() override;
 
     // Starts the simulator with `config`.
     void StartSimulator(const dvrsim::Config& config = SimConfig());
