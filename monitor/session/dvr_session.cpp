@@ -65,7 +65,14 @@ CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
           options_.hasFreeSpace,
           [this](int channel) { return NextRecordingName(channel); },
           [this](int channel, dvr::RecordingFile* file, bool on) { SetAudioTarget(channel, file, on); },
-          [this](int channel) { emit RecordStop(channel); },
+          [this](int channel) {
+              // Posted like every other report: an owner that stops its recordings in answer
+              // must not do so inside the call that started them.
+              if (OnGuiThread())
+                  QMetaObject::invokeMethod(this, [this, channel] { emit RecordStop(channel); }, Qt::QueuedConnection);
+              else
+                  emit RecordStop(channel);
+          },
           [] { ShowSessionMessage(kMsgRecordFailed); },
       }) {}
 

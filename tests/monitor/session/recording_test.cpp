@@ -204,6 +204,56 @@ TEST_F(DvrSessionTest, AnAllChannelsRecordingHoldsEveryChannel) {
     }
 }
 
+// Stopping one channel's recording makes the others wait for their next key frame, and
+// leaves the sound with the recording that has it.
+TEST_F(DvrSessionTest, StoppingOneChannelRecordingLeavesTheOtherItsSound) {
+    dvrsim::Config config = SimConfig();
+    config.audioChannel = 1;
+    StartSimulator(config);
+    MakeSession();
+    OpenLive();
+    WaitForVideo();
+    const auto first = session_->MakeFileName(0, dvr::MediaFileKind::Recording, "a");
+    const auto second = session_->MakeFileName(1, dvr::MediaFileKind::Recording, "b");
+    ASSERT_NE(first, second);
+    session_->SetRecordingRequested(0, true);
+    ASSERT_TRUE(session_->SetRecording(0, true, first));
+    session_->SetRecordingRequested(1, true);
+    ASSERT_TRUE(session_->SetRecording(1, true, second));  // takes the sound
+    ASSERT_TRUE(WaitUntil([&] { return VideoRecords(second) >= 5 && !ReadRecording(second).audio.empty(); }));
+
+    session_->SetRecording(0, false, {});
+    session_->SetRecordingRequested(0, false);
+    // Where the whole records written so far end.
+    const Bytes snapshot = ReadFile(second);
+    dvr::RecordingReader walk(snapshot);
+    for (dvr::RecordingRecord r; walk.Next(r) == dvr::RecordingReadStatus::Record;) {
+    }
+    const std::size_t stoppedAt = walk.Offset();
+    ASSERT_TRUE(WaitUntil([&] {
+        const Recording r = ReadRecording(second);
+        return std::filesystem::file_size(second) > stoppedAt + 20000 && r.audio.size() >= 4;
+    }));
+    session_->SetRecording(1, false, {});
+
+    const Bytes file = ReadFile(second);
+    const Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(stoppedAt), file.end());
+    dvr::RecordingReader reader(rest);
+    dvr::RecordingRecord record;
+    bool sawVideo = false;
+    int audio = 0;
+    while (reader.Next(record) == dvr::RecordingReadStatus::Record) {
+        if (record.header.IsAudio()) {
+            ++audio;
+        } else if (!sawVideo) {
+            EXPECT_TRUE(record.header.IsKeyFrame()) << "channel 1 went on without waiting for a key frame";
+            sawVideo = true;
+        }
+    }
+    EXPECT_TRUE(sawVideo);
+    EXPECT_GT(audio, 0) << "the sound left channel 1's recording";
+}
+
 // A roll-over closes the file at the next frame, which neither file gets, and goes on in a
 // new file named with the time of the roll-over, from the next key frame.
 TEST_F(DvrSessionTest, ARollOverContinuesInANewFileFromTheNextKeyFrame) {
