@@ -104,12 +104,6 @@ bool CDvrSession::Open(int loginMode, const QString& dvrName, const QString& add
     userId_ = id;
     password_ = pw;
     mode_ = kLiveMode;
-    acceptKindChange_ = true;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        recordingSuspended_[ch] = false;
-        videoLost_[ch] = false;
-    }
-    quadRecordingSuspended_ = false;
     return StartReceiving();
 }
 
@@ -123,12 +117,6 @@ bool CDvrSession::OpenPlayback(const QString& remoteFile) {
     }
     remoteFile_ = file;
     mode_ = kPlaybackMode;
-    acceptKindChange_ = true;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        recordingSuspended_[ch] = false;
-        videoLost_[ch] = false;
-    }
-    quadRecordingSuspended_ = false;
     return StartReceiving();
 }
 
@@ -138,6 +126,12 @@ void CDvrSession::SetServer(const QString& address, std::uint16_t port) {
 }
 
 bool CDvrSession::StartReceiving() {
+    acceptKindChange_ = true;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        recordingSuspended_[ch] = false;
+        videoLost_[ch] = false;
+    }
+    quadRecordingSuspended_ = false;
     audioPending_ = true;
     pictureFormat_.reset();
     if (videoManager_) {

@@ -51,13 +51,14 @@ bool SessionRecorder::CloseSlot(int slot) {
     return !s.file.IsOpen() || s.file.Close();
 }
 
-void SessionRecorder::ClearRecordingFlags(int slot) {
-    if (slot == 0 && quadRecording_) {
+void SessionRecorder::SetRecordingFlags(int channel, bool on) {
+    if (channel == kAllChannels) {
         for (auto& flag : recording_)
-            flag = false;
-        quadRecording_ = false;
+            flag = on;
+        quadRecording_ = on;
     } else {
-        recording_[static_cast<std::size_t>(slot)] = false;
+        recording_[static_cast<std::size_t>(channel)] = on;
+        quadRecording_ = false;
     }
 }
 
@@ -69,7 +70,7 @@ void SessionRecorder::ClearKeyFrames() {
 void SessionRecorder::Fail(int slot, Reports& reports) {
     const int channel = SlotChannel(slot);
     CloseSlot(slot);
-    ClearRecordingFlags(slot);
+    SetRecordingFlags(channel, false);
     reports.failure = true;
     reports.stops.push_back(channel);
 }
@@ -83,25 +84,11 @@ bool SessionRecorder::SetRecording(int channel, bool on, const std::filesystem::
     bool ok = true;
     {
         std::lock_guard lock(g_fileWriteMutex);
-        if (all) {
-            for (auto& flag : recording_)
-                flag = on;
-            quadRecording_ = on;
-        } else {
-            recording_[static_cast<std::size_t>(slot)] = on;
-            quadRecording_ = false;
-        }
+        SetRecordingFlags(channel, on);
         if (on) {
             rollOver_[static_cast<std::size_t>(slot)] = false;
             if (!OpenSlot(slot, channel, file)) {
-                // Nothing may claim to record while nothing is written.
-                if (all) {
-                    for (auto& flag : recording_)
-                        flag = false;
-                    quadRecording_ = false;
-                } else {
-                    recording_[static_cast<std::size_t>(slot)] = false;
-                }
+                SetRecordingFlags(channel, false);  // nothing may claim to record while nothing is written
                 reports.failure = true;
                 reports.stops.push_back(channel);
                 ok = false;
@@ -189,7 +176,7 @@ void SessionRecorder::OnVideoFrame(const dvr::MediaFrameHeader& header, std::spa
         } else if (!hooks_.hasFreeSpace || !hooks_.hasFreeSpace(slot.path.parent_path())) {
             // The disk is full for every recording: the owner stops them all.
             CloseSlot(fileSlot);
-            ClearRecordingFlags(fileSlot);
+            SetRecordingFlags(SlotChannel(fileSlot), false);
             reports.stops.push_back(kAllChannels);
         } else {
             const dvr::RecordWriteResult result = slot.file.Append(payload);
@@ -214,7 +201,7 @@ void SessionRecorder::RollOver(int slot, Reports& reports) {
         return;
     }
     if (!hooks_.hasFreeSpace || !hooks_.hasFreeSpace(folder)) {
-        ClearRecordingFlags(slot);
+        SetRecordingFlags(channel, false);
         reports.stops.push_back(kAllChannels);
         return;
     }

@@ -101,7 +101,9 @@ private:
     // These expect the file-write mutex to be held.
     bool OpenSlot(int slot, int channel, const std::filesystem::path& file);
     bool CloseSlot(int slot);
-    void ClearRecordingFlags(int slot);
+    // What SetRecording sets: all four and the all-channels flag for 255, else the channel's
+    // alone (an all-channels recording no longer runs then).
+    void SetRecordingFlags(int channel, bool on);
     void ClearKeyFrames();
     void Fail(int slot, Reports& reports);
     void RollOver(int slot, Reports& reports);
