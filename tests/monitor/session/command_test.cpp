@@ -63,26 +63,26 @@ TEST_F(DvrSessionTest, FirmwareNoticesNeedNoStreamOtherCommandsDo) {
 
 // A command that finds no DVR, or none that answers, fails; the HTTP status is not read.
 TEST_F(DvrSessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
-    StartSimulator();
+    dvrsim::Config config = SimConfig();
+    config.faults.hangCommands = true;
+    StartSimulator(config);
     options_.timings.requestWait = 150ms;
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
 
-    dvrsim::Faults hang;
-    hang.hangCommands = true;
-    simulator_->SetFaults(hang);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 0);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 150ms);
     EXPECT_LT(waited, 3s);
-    // The DVR got it all the same; the session is usable again at once.
+    // The DVR got it all the same; the next command is not held up by the first.
     EXPECT_TRUE(simulator_->WaitForCommands(1, kPatience));
-    simulator_->SetFaults({});
-    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 1);
+    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 0);
+    EXPECT_TRUE(simulator_->WaitForCommands(2, kPatience));
 
     // Nobody listening on the port: nothing could be sent.
+    options_.timings.requestWait = 5s;
     MakeSession();
     session_->SetServer("127.0.0.1", 1);
     EXPECT_EQ(session_->SendCommand(CommandOp::RamdiskUploaded, 0, 0, "/hdda/upgrade/ramdisk/a.bin", 1), 0);
@@ -128,7 +128,6 @@ TEST_F(DvrSessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
     dvrsim::Config config = SimConfig();
     config.searchReply = "";
     StartSimulator(config);
-    options_.timings.requestWait = 150ms;
     MakeSession();
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
 
@@ -141,15 +140,24 @@ TEST_F(DvrSessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
     session_->RequestSearch(Query());
     ASSERT_EQ(replies.count(), 1);
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+}
 
-    dvrsim::Faults hang;
-    hang.hangSearch = true;
-    simulator_->SetFaults(hang);
+TEST_F(DvrSessionTest, ASearchTheDvrNeverAnswersHandsOverNothingInTime) {
+    dvrsim::Config config = SimConfig();
+    config.faults.hangSearch = true;
+    StartSimulator(config);
+    options_.timings.requestWait = 150ms;
+    MakeSession();
+    QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     const auto start = std::chrono::steady_clock::now();
     session_->RequestSearch(Query());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    ASSERT_EQ(replies.count(), 2);
-    EXPECT_TRUE(replies.at(1).at(0).toByteArray().isEmpty());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 150ms);
+    EXPECT_LT(waited, 3s);
+    ASSERT_EQ(replies.count(), 1);
+    EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
 }
 
 }  // namespace

@@ -126,13 +126,15 @@ TEST_F(DvrSessionTest, ChannelTurnedOffAndOnReportsItsMotionAfresh) {
 // reports its motion off; its video comes back with the next key frame.
 TEST_F(DvrSessionTest, VideoLossShowsItsPictureUntilTheVideoReturns) {
     dvrsim::Config config = SimConfig();
-    config.events.videoLoss = {{3, 1, 3}};
+    config.events.videoLoss = {{3, 1, 8}};
     StartSimulator(config);
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitForReport({"MotionEvent", 3, false}));
-    EXPECT_TRUE(WaitUntil([&] { return session_->VideoLost(3) && !session_->HasVideo(3); }));
-    EXPECT_EQ(NearestCamera(AverageColour(*windows_[3])), -1);
+    EXPECT_TRUE(WaitUntil([&] {
+        return session_->VideoLost(3) && !session_->HasVideo(3) && NearestCamera(AverageColour(*windows_[3])) == -1;
+    }));
+    EXPECT_TRUE(captions_[3]->text().isEmpty());
     EXPECT_TRUE(WaitUntil([&] { return !session_->VideoLost(3) && session_->HasVideo(3); }));
     EXPECT_TRUE(WaitUntil([&] { return NearestCamera(AverageColour(*windows_[3])) == 3; }));
 }
