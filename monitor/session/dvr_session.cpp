@@ -3,7 +3,6 @@
 #include "media/app/disk_space.h"
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
-#include "media/audio/lock.h"
 #include "media/display/status_picture.h"
 #include "monitor/session/request_worker.h"
 #include "monitor/session/session_messages.h"
