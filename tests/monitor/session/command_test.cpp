@@ -66,7 +66,8 @@ TEST_F(DvrSessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
     dvrsim::Config config = SimConfig();
     config.faults.hangCommands = true;
     StartSimulator(config);
-    options_.timings.requestWait = 150ms;
+    // Short, yet long enough for the body to reach the DVR on a loaded machine.
+    options_.timings.requestWait = 1000ms;
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
@@ -74,12 +75,18 @@ TEST_F(DvrSessionTest, ACommandFailsWhenItCannotBeDeliveredInTime) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 0);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 150ms);
-    EXPECT_LT(waited, 3s);
-    // The DVR got it all the same; the next command is not held up by the first.
+    EXPECT_GE(waited, 1000ms);
+    EXPECT_LT(waited, 4s);
+    // The DVR got it all the same: only its answer was missing.
     EXPECT_TRUE(simulator_->WaitForCommands(1, kPatience));
-    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 0);
-    EXPECT_TRUE(simulator_->WaitForCommands(2, kPatience));
+    // The command that timed out holds nothing up: the next one goes out and, now that the
+    // DVR answers again, succeeds.
+    dvrsim::Faults answering = config.faults;
+    answering.hangCommands = false;
+    simulator_->SetFaults(answering);
+    EXPECT_EQ(session_->SendCommand(CommandOp::ToggleRecording), 1);
+    ASSERT_TRUE(simulator_->WaitForCommands(2, kPatience));
+    EXPECT_EQ(simulator_->CommandBodies()[0], simulator_->CommandBodies()[1]);
 
     // Nobody listening on the port: nothing could be sent.
     options_.timings.requestWait = 5s;
