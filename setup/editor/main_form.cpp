@@ -1,7 +1,10 @@
 #include "setup/editor/main_form.h"
 
 #include "setup/editor/controls.h"
+#include "setup/editor/email_address_form.h"
 #include "setup/editor/form_language.h"
+#include "setup/editor/motion_zone_form.h"
+#include "setup/editor/schedule_setup.h"
 #include "setup/editor/text_fields.h"
 #include "setup/link/factory_settings.h"
 #include "setup/link/language_strings.h"
@@ -121,6 +124,12 @@ MainForm::MainForm(KovantSession& session, Hooks hooks, QWidget* parent)
         if (type >= 0)
             LayoutNetworkSubFrames(type);
     });
+    ConnectFieldHandlers();
+    ConnectRecordTabHandlers();
+    for (const LanguageItem& entry : kLanguageItems) {
+        connect(MenuItem(QLatin1String(entry.name)), &QAction::triggered, this,
+                [this, id = entry.languageId] { SwitchUiLanguage(id); });
+    }
     DisableCommandsNotYetAvailable();
 
     Form_Load();
@@ -195,14 +204,12 @@ void MainForm::BuildMenus() {
         SetCaptionTag(menuItems_.value(QLatin1String(caption.name)), caption.id);
 }
 
-// The link choice and the language switch come with their own modules; until then their
-// items are greyed. A transfer needs a link.
+// The link choice comes with its own module; until then its items are greyed. A
+// transfer needs a link.
 void MainForm::DisableCommandsNotYetAvailable() {
     QStringList items{QStringLiteral("Menu_Network")};
     for (int port = 1; port <= 4; ++port)
         items << QStringLiteral("Menu_Com%1").arg(port);
-    for (const LanguageItem& entry : kLanguageItems)
-        items << QLatin1String(entry.name);
     if (!hooks_.transfer)
         items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad");
     for (const QString& name : items)
@@ -270,8 +277,7 @@ void MainForm::Form_Load() {
         MenuItem(QStringLiteral("Menu_Language"))->setEnabled(false);
     }
     setFixedSize(TwipsToPixels(kFormWidth), TwipsToPixels(kFormHeight));
-    for (const LanguageItem& entry : kLanguageItems)
-        MenuItem(QLatin1String(entry.name))->setChecked(entry.languageId == program.languageId);
+    SetLanguageCheckMarks();
 
     FillComboLists();
     Menu_Click(0);
@@ -312,6 +318,13 @@ void MainForm::Form_Load() {
     }
 }
 
+// Exactly one Language item is checked: the interface language's (none for another
+// identifier).
+void MainForm::SetLanguageCheckMarks() {
+    for (const LanguageItem& entry : kLanguageItems)
+        MenuItem(QLatin1String(entry.name))->setChecked(entry.languageId == session_.program.languageId);
+}
+
 void MainForm::ApplyMenuLanguageTexts() {
     const LanguageTable table = LanguageTable::Load(session_.program.languageId);
     for (const MenuCaption& caption : kMenuCaptions)
@@ -324,7 +337,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
 }
 
 void MainForm::StoreByte(PartId part, std::size_t offset, std::uint8_t value) {
-    if (ShowingRecord())
+    if (ShowingRecord() || viewing_ > 0)
         return;
     const PartBytes bytes = session_.record.Part(part);
     if (offset >= bytes.size())
