@@ -402,8 +402,8 @@ void CMonitorDlg::OnStreamStarted(int mode) {
 }
 
 void CMonitorDlg::OnConnectionLost() {
-    if (!expectingStream_ || session_->IsReceiving())
-        return;  // a close of ours, or a report of a connection already replaced
+    if (!expectingStream_)
+        return;  // we closed it ourselves (reports left over from before were dropped then)
     StopAllRecordings();
     if (soundOn_)
         SoundOff(false);

@@ -13,6 +13,8 @@
 #include "monitor/ftp/ftp_transfer.h"
 #include "monitor/session/dvr_session.h"
 #include "monitor/window/alarm_sound.h"
+#include "monitor/window/playback_ctrl_dlg.h"
+#include "monitor/window/search_dlg.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,9 +36,6 @@ class CSkinSlider;
 }
 
 namespace monitor {
-
-class CPlaybackCtrlDlg;
-class CSearchDlg;
 
 using namespace std::chrono_literals;
 
@@ -136,6 +135,8 @@ public:
     void RepositionEventIndicators();
     bool IsFullScreen() const { return fullScreen_; }
     bool ZoomBandChosen() const { return zoomChosen_; }
+    // The part of the picture shown enlarged, in the single layout's video window; null when none.
+    QRect ZoomRect() const { return zoomRect_; }
     bool AlarmPlaying() const { return alarmPlaying_; }
     int SelectedChannel() const { return session_->SelectedChannel(); }
 
@@ -279,6 +280,7 @@ private:
     bool zoomChosen_ = false;
     bool zoomOn_ = false;
     QPoint bandStart_, bandEnd_;
+    QRect zoomRect_;
     QWidget* zoomBand_ = nullptr;
     int clockTicks_ = 0;
 

@@ -63,6 +63,7 @@ void CMonitorDlg::ClearZoom() {
     zoomChosen_ = false;
     zoomDragging_ = false;
     zoomBand_->hide();
+    zoomRect_ = {};
     session_->SetZoom(media::ZoomParams{session_->SelectedChannel(), 0, {}});
 }
 
@@ -309,6 +310,7 @@ bool CMonitorDlg::VideoWindowEvent(int channel, QEvent* event) {
                 return false;
             zoomDragging_ = false;
             const QRect band = QRect(bandStart_, bandEnd_).normalized();
+            zoomRect_ = band;
             session_->SetZoom(media::ZoomParams{selected, 1, {band.left(), band.top(), band.right(), band.bottom()}});
             zoomBand_->hide();
             videoWindows_[channel]->setCursor(Qt::ArrowCursor);

@@ -2,6 +2,7 @@
 
 #include "media/skin/skin_resources.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 
 namespace monitor {

@@ -26,7 +26,7 @@ const media::skin::SkinWindow& Window(const char* name) {
     return *media::skin::MonitorSkinLayout().FindWindow(name);
 }
 
-SearchTime ToSearchTime(const QDateTime& time) {
+dvr::SearchTime ToSearchTime(const QDateTime& time) {
     return {time.date().year(), time.date().month(), time.date().day(),
             time.time().hour(), time.time().minute(), time.time().second()};
 }
