@@ -173,6 +173,8 @@ void CMonitorDlg::OnFullScreen() {
     fullScreen_ = true;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+    setMinimumSize(0, 0);  // the skin fixed the window's size
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(screenRect);
     show();
     const int selected = session_->SelectedChannel();
@@ -206,6 +208,7 @@ void CMonitorDlg::LeaveFullScreen() {
 
     fullScreen_ = false;
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setFixedSize(savedGeometry_.size());
     setGeometry(savedGeometry_);
     show();
 

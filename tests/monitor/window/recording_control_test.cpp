@@ -201,8 +201,13 @@ TEST_F(RecordingControlTest, StopAndResumeReports) {
     window_->OnRecordResume(0);
     EXPECT_TRUE(window_->RecordingActive());
     EXPECT_NE(window_->DurationTimerId(0), 0) << "the duration counts again";
-    WaitForFiles(2);
-    EXPECT_NE(RecordingFiles().back().filename().string().find(",1,k"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<std::filesystem::path> channelFiles;
+        for (const auto& file : RecordingFiles())
+            if (file.filename().string().find(",1,k") != std::string::npos)
+                channelFiles.push_back(file);
+        return channelFiles.size() == 2 && SizeOf(channelFiles.back()) > 0;
+    })) << "a new file of channel 1 with its keyword";
 }
 
 TEST_F(RecordingControlTest, NoRoomOnTheDiskStartsNothing) {

@@ -21,7 +21,7 @@ QString ModeText(monitor::CMonitorDlg& window) { return static_cast<QLabel*>(win
 
 class SearchPlaybackTest : public MonitorWindowTest {
 protected:
-    void Start(double playbackSeconds = 60) {
+    void Start(double playbackSeconds = 3600) {
         auto config = sessiontest::SimConfig();
         config.playbackSeconds = playbackSeconds;
         StartSimulator(config);
@@ -97,7 +97,9 @@ TEST_F(SearchPlaybackTest, ASearchListsTheRepliesAndPlaysTheChosenRecording) {
     EXPECT_EQ(panel->geometry(), QRect(672, 357, 198, 214));
     for (int id = 708; id <= 723; ++id)
         EXPECT_FALSE(window_->Button(id)->isVisible()) << id;
-    WaitForVideo(1);
+    // The recording of channel 3 shows in its window.
+    ASSERT_TRUE(WaitUntil([&] { return window_->Session().HasVideo(2); }));
+    ASSERT_TRUE(WaitUntil([&] { return sessiontest::NearestCamera(sessiontest::AverageColour(*window_->Control(1002))) == 2; }));
     SaveWindowScreenshot(*window_, QStringLiteral("monitor-main-playback"));
 
     // The panel's buttons become OP 8 commands of the playback's connection.
@@ -107,7 +109,8 @@ TEST_F(SearchPlaybackTest, ASearchListsTheRepliesAndPlaysTheChosenRecording) {
         QTest::mouseClick(panel->Skin()->ButtonById(id), Qt::LeftButton);
     ASSERT_TRUE(WaitForCommands(before + 7));
     const std::string prefix = "MODE=5&CID=" + playCid + "&OP=8&LEN=1&REQ=";
-    const std::vector<std::string> sent(Commands().begin() + static_cast<std::ptrdiff_t>(before), Commands().end());
+    const auto commands = Commands();
+    const std::vector<std::string> sent(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end());
     EXPECT_EQ(sent, (std::vector<std::string>{prefix + "5", prefix + "3", prefix + "4", prefix + "6", prefix + "8",
                                               prefix + "7", prefix + "2"}));
 

@@ -79,6 +79,11 @@ void MonitorWindowTest::StartSimulator(const dvrsim::Config& config) {
 }
 
 monitor::CMonitorDlg& MonitorWindowTest::MakeWindow() {
+    // Cases may share a process (and its data folder) when run by hand.
+    if (!window_) {
+        for (const auto& file : RecordingFiles())
+            std::filesystem::remove(file);
+    }
     window_ = std::make_unique<monitor::CMonitorDlg>(options_);
     window_->show();
     window_->move(0, 0);
