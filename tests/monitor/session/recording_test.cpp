@@ -259,9 +259,10 @@ TEST_F(DvrSessionTest, StoppingOneChannelRecordingLeavesTheOtherItsSound) {
 TEST_F(DvrSessionTest, ARollOverContinuesInANewFileFromTheNextKeyFrame) {
     dvrsim::Config config = SimConfig();
     StartSimulator(config);
-    std::atomic<int> minutes{0};
+    // Shared with the clock, which the session keeps beyond this scope.
+    const auto minutes = std::make_shared<std::atomic<int>>(0);
     const auto base = options_.clock;
-    options_.clock = [&minutes, base] { return base() + std::chrono::minutes(minutes.load()); };
+    options_.clock = [minutes, base] { return base() + std::chrono::minutes(minutes->load()); };
     MakeSession();
     OpenLive();
     WaitForVideo();
@@ -270,7 +271,7 @@ TEST_F(DvrSessionTest, ARollOverContinuesInANewFileFromTheNextKeyFrame) {
     session_->SetRecordingRequested(0, true);
     ASSERT_TRUE(session_->SetRecording(0, true, first));
     ASSERT_TRUE(WaitUntil([&] { return VideoRecords(first) >= 12; }));
-    minutes = 10;
+    *minutes = 10;
     session_->SetRollOver(0, true);
     const auto second = RecordFolder() / "Shop,20061120094000,1,door.xvr";
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(second) && VideoRecords(second) >= 12; }));

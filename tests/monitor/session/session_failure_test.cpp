@@ -143,7 +143,9 @@ TEST_F(DvrSessionTest, AStreamThatGoesSilentIsReportedByTheWatchdog) {
     dvrsim::Config config = SimConfig();
     config.faults.silentAfterBytes = 50000;
     StartSimulator(config);
-    options_.timings.watchdog = 150ms;
+    // Short, yet well beyond any gap a loaded machine puts between the frames before the
+    // silence (a bark before the first frame would leave no StreamStarted).
+    options_.timings.watchdog = 600ms;
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitForCount("ConnectionLost", 1));
