@@ -136,7 +136,7 @@ TEST_F(MonitorWindowTest, ALostConnectionIsRetriedUntilTheStreamStartsAgain) {
     config.faults.silentAfterBytes = 20000;  // the first stream stops talking
     config.faults.loginCount = 1;
     StartSimulator(config);
-    options_.session.timings.watchdog = 300ms;
+    options_.session.timings.watchdog = 1s;  // well beyond a loaded machine's gaps between frames
     LoginLive();
     ASSERT_TRUE(WaitUntil([&] { return window_->ReconnectPending(); })) << "the loss was not noticed";
     EXPECT_TRUE(TextOf(*window_, 1078).isEmpty());

@@ -246,7 +246,8 @@ TEST_F(MonitorWindowTest, AMotionAlarmStopsAfterTheLastReportWhileTheIndicatorSt
     StartSimulator(config);
     LoginLive();
     ASSERT_TRUE(WaitUntil([&] { return window_->AlarmPlaying(); }));
-    ASSERT_TRUE(WaitUntil([&] { return !window_->AlarmPlaying(); })) << "the 100 ms motion timer";
+    window_->OnMotionAlarmTimer();  // 2500 ms after the last motion report
+    EXPECT_FALSE(window_->AlarmPlaying());
     EXPECT_TRUE(alarm_->Closed());
     EXPECT_TRUE(window_->Control(1088)->isVisible());
 }

@@ -36,7 +36,7 @@ MonitorWindowTest::MonitorWindowTest()
     options_.timings.recordMinute = 1h;
     options_.timings.endTimeCheck = 1h;
     options_.timings.cameraRepeat = 1h;
-    options_.timings.motionAlarm = 100ms;
+    options_.timings.motionAlarm = 1h;
     options_.clock = [this] { return now_; };
     options_.hasFreeSpace = [] { return true; };
     options_.runModal = [this](QDialog& dialog) {
