@@ -1,6 +1,7 @@
 #include "player/window/player_dlg.h"
 
 #include "media/app/program_paths.h"
+#include "media/decoder/video_decoder.h"
 #include "media/display/video_manager.h"
 #include "media/skin/skin_layout.h"
 #include "media/skin/skin_resources.h"
@@ -692,7 +693,7 @@ bool CPlayerDlg::SetPictureFormat(int formatIndex) {
         display_->SetChannelSize(n, paneWidth_[n], paneHeight_[n]);
         ready = display_->CreateChannelSurfaces(n) == 1 && ready;
     }
-    return ready && display_->OpenDecoder() == 0;
+    return ready && display_->OpenDecoder() == VDEC_OK;
 }
 
 void CPlayerDlg::RefreshOutputSize(int channel) {
