@@ -61,6 +61,9 @@ CPlaybackEngine::~CPlaybackEngine() {
 
 CPlaybackEngine::OpenOutcome CPlaybackEngine::OpenRecording(const std::filesystem::path& path) {
     OpenOutcome outcome;
+    // Nothing may read the old mapping once it is replaced.
+    StopPlaybackThread();
+    audio_.Close();
     host_.ShowStatusText("Loading.....");
     if (!index_.OpenPath(path)) {
         host_.ShowStatusText("");

@@ -48,12 +48,15 @@ void CPlayerAudio::Preload() {
 }
 
 bool CPlayerAudio::OpenAudio() {
+    std::unique_ptr<platform::AudioOut> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(device_);
+    }
+    if (old)
+        old->Close();  // outside the lock: a notice being delivered may be waiting for it
     std::unique_lock lock(mutex_);
     ringPosition_ = 0;
-    if (device_) {
-        device_->Close();
-        device_.reset();
-    }
     std::unique_ptr<platform::AudioOut> device = factory_ ? factory_() : nullptr;
     const platform::AudioFormat format{8000, 1, 16};
     if (!device || !device->Open(format, [this](int buffer) { OnBufferDone(buffer); })) {

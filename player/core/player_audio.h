@@ -1,7 +1,8 @@
 #pragma once
 // The sound of the open recording: its 2048-byte A-law blocks expanded to 16-bit PCM and
 // played through a ring of eight 256 ms buffers, refilled as the device finishes each one.
-// It also gives playback its audio clock: the time of the block the device plays now.
+// It also gives playback its audio clock, read from the next block to convert and the ring
+// position.
 //
 // The refills follow the device's buffer-done notices, which arrive on the device's notice
 // thread; the window thread only asks for resynchronisation and switches the sound. The
