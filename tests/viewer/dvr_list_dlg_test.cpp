@@ -325,3 +325,16 @@ TEST_F(DvrListDlg, TextsFollowTheLanguage) {
     EXPECT_EQ(dialog->ListControl()->headerItem()->text(1), QString::fromUtf8("화면"));
     viewer_test::Screenshot(*dialog, "channel-list-korean");
 }
+
+TEST(UserPasswordCodec, ProtectsForThisUserAndTakesShortFieldsAsClear) {
+    const PasswordCodec codec = UserPasswordCodec();
+    const auto field = codec.protect("s3cret");
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->contains("s3cret"));
+    EXPECT_FALSE(field->contains(','));
+    EXPECT_EQ(codec.unprotect(*field), std::optional<QString>("s3cret"));
+    // Six characters or fewer are an old file's clear password, even when they decode.
+    EXPECT_FALSE(codec.unprotect("abcd"));
+    EXPECT_FALSE(codec.unprotect("not base64!"));
+    EXPECT_FALSE(codec.unprotect(QString(40, 'A')));
+}
