@@ -1,4 +1,5 @@
 #include "media/app/startup.h"
+#include "viewer/dialogs/login_dlg.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -7,9 +8,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenlo_4CH"));
     return media::RunViewingProgram(media::ViewingProgram::Viewer, [] {
-        QDialog window;
-        window.setWindowTitle(QStringLiteral("Brenlo_4CH"));
-        window.resize(640, 480);
-        window.exec();
+        // The program password comes first; the main window runs from its Login.
+        viewer::CLoginDlg login([] {
+            QDialog window;
+            window.setWindowTitle(QStringLiteral("Brenlo_4CH"));
+            window.resize(1024, 768);
+            window.exec();
+        });
+        login.exec();
     });
 }
