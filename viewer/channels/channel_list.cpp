@@ -208,7 +208,7 @@ ChannelListReading ParseChannelList(const QByteArray& text, const PasswordCodec&
         reading.tooLarge = true;
         return reading;
     }
-    for (QByteArrayView line : QByteArrayView(text).split('\n')) {
+    for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())

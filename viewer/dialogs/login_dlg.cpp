@@ -25,7 +25,7 @@ Widget* Placed(Widget* widget, int id, int x, int y, int width, int height) {
     return widget;
 }
 
-QLineEdit* PasswordEdit(QWidget* parent, int id, int x, int y, int width, int height) {
+QLineEdit* MakePasswordEdit(QWidget* parent, int id, int x, int y, int width, int height) {
     auto* edit = Placed(new QLineEdit(parent), id, x, y, width, height);
     edit->setEchoMode(QLineEdit::Password);
     edit->setMaxLength(kProgramPasswordMaxLength);
@@ -60,7 +60,7 @@ CLoginDlg::CLoginDlg(std::function<void()> runMainWindow, QWidget* parent)
     namespace ids = login_ids;
     const auto texts = media::skin::LoadDialogTexts(kLoginTemplate);
     PrepareWindow(this, texts, 109, 50);
-    password_ = PasswordEdit(this, ids::kPassword, 5, 5, 50, 15);
+    password_ = MakePasswordEdit(this, ids::kPassword, 5, 5, 50, 15);
     connect(Button(this, texts, ids::kLogin, 60, 5, 45, 15), &QPushButton::clicked, this, &CLoginDlg::OnLogin);
     connect(Button(this, texts, ids::kModify, 5, 25, 50, 20), &QPushButton::clicked, this, &CLoginDlg::OnModify);
     connect(Button(this, texts, ids::kClose, 60, 25, 45, 20), &QPushButton::clicked, this, &QDialog::reject);
@@ -110,9 +110,9 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    current_ = PasswordEdit(this, ids::kPassword, 45, 5, 55, 15);
-    new_ = PasswordEdit(this, ids::kNewPassword, 45, 30, 55, 15);
-    confirm_ = PasswordEdit(this, ids::kConfirmPassword, 45, 55, 55, 15);
+    current_ = MakePasswordEdit(this, ids::kPassword, 45, 5, 55, 15);
+    new_ = MakePasswordEdit(this, ids::kNewPassword, 45, 30, 55, 15);
+    confirm_ = MakePasswordEdit(this, ids::kConfirmPassword, 45, 55, 55, 15);
     connect(Button(this, texts, ids::kChange, 5, 80, 45, 25), &QPushButton::clicked, this, &CPasswordDlg::OnChange);
     connect(Button(this, texts, ids::kCancel, 55, 80, 45, 25), &QPushButton::clicked, this, &QDialog::reject);
     stored_ = LoadProgramPassword();
