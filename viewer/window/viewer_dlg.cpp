@@ -7,7 +7,9 @@
 #include "media/skin/skin_layout.h"
 #include "media/skin/skin_manager.h"
 #include "media/skin/skin_resources.h"
+#include "media/app/record_set_dlg.h"
 #include "viewer/dialogs/dvr_list_dlg.h"
+#include "viewer/dialogs/setup_dlg.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
@@ -51,6 +53,24 @@ ViewerWindowOptions WithDefaults(ViewerWindowOptions options) {
             if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;
             return dialog.Connections();
+        };
+    if (!options.askRecording)
+        options.askRecording = [](QWidget* parent, int view) -> std::optional<media::RecordingEntry> {
+            media::CRecordSetDlg dialog(media::RecordSetDialogVariant::Viewer(), parent);
+            // The view is fixed; only its keyword can be typed.
+            dialog.SetTargetChannel(false, view, true);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            media::RecordingEntry entry = dialog.Entry(dialog.SavedEntry());
+            entry.keyword = dialog.Keyword();
+            return entry;
+        };
+    if (!options.runSetup)
+        options.runSetup = [](QWidget* parent) -> std::optional<bool> {
+            CSetupDlg dialog(parent);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dialog.EventSoundChoice() != 0;
         };
     if (!options.runCapture)
         options.runCapture = [](media::CCaptureDlg& dialog) { dialog.exec(); };

@@ -7,6 +7,7 @@
 #include "platform/resource_bundle.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QImage>
 
 namespace viewer {
