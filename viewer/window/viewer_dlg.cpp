@@ -665,6 +665,7 @@ void CViewerDlg::EnterFullScreen() {
             widget->hide();
     const QSize screen = options_.screenSize();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setFixedSize(screen);  // the skin fixed the size to the background's
     setGeometry(0, 0, screen.width(), screen.height());
     show();
     fullScreen_ = true;
@@ -688,6 +689,7 @@ void CViewerDlg::LeaveFullScreen() {
                             static_cast<QWidget*>(diskFree_)})
         widget->show();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setFixedSize(savedGeometry_.size());
     setGeometry(savedGeometry_);
     show();  // the window stays rectangular until the program ends
     fullScreen_ = false;
