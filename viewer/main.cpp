@@ -1,8 +1,8 @@
 #include "media/app/startup.h"
 #include "viewer/dialogs/login_dlg.h"
+#include "viewer/window/viewer_dlg.h"
 
 #include <QApplication>
-#include <QDialog>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -10,9 +10,7 @@ int main(int argc, char** argv) {
     return media::RunViewingProgram(media::ViewingProgram::Viewer, [] {
         // The program password comes first; the main window runs from its Login.
         viewer::CLoginDlg login([] {
-            QDialog window;
-            window.setWindowTitle(QStringLiteral("Brenlo_4CH"));
-            window.resize(1024, 768);
+            viewer::CViewerDlg window;
             window.exec();
         });
         login.exec();
