@@ -308,8 +308,10 @@ TEST_F(ViewSessionTest, VideoLossShowsNoVideoAndSuspendsAndResumesTheRecording) 
     EXPECT_TRUE(WaitUntil([&] { return CameraShown(*windows_[0]) == 1 && !captions_[0]->text().isEmpty(); }));
 }
 
-// The records of a recording file; the test fails on a torn file.
-std::vector<dvr::MediaFrameHeader> ReadRecords(const std::filesystem::path& path) {
+// The records of a recording file. A file that is still being written may end in a record the
+// writer has only begun; a finished one must end exactly after its last record.
+enum class FileState { Growing, Finished };
+std::vector<dvr::MediaFrameHeader> ReadRecords(const std::filesystem::path& path, FileState state = FileState::Finished) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     dvr::RecordingReader reader(bytes);
@@ -318,7 +320,9 @@ std::vector<dvr::MediaFrameHeader> ReadRecords(const std::filesystem::path& path
     dvr::RecordingReadStatus status;
     while ((status = reader.Next(record)) == dvr::RecordingReadStatus::Record)
         headers.push_back(record.header);
-    EXPECT_EQ(status, dvr::RecordingReadStatus::End) << path;
+    if (state == FileState::Finished) {
+        EXPECT_EQ(status, dvr::RecordingReadStatus::End) << path;
+    }
     return headers;
 }
 
@@ -338,10 +342,10 @@ TEST_F(ViewSessionTest, RecordingsStartAtAKeyFrameAndRollOverIntoANewFile) {
         EXPECT_EQ(first.filename().string().rfind("Gate,", 0), 0u) << first;
         ASSERT_TRUE(session.SetRecording(true, first));
         session.SetRecordingFlag(true);
-        ASSERT_TRUE(WaitUntil([&] { return ReadRecords(first).size() >= 25; }));
+        ASSERT_TRUE(WaitUntil([&] { return ReadRecords(first, FileState::Growing).size() >= 25; }));
         session.SetRollOver(true);
         ASSERT_TRUE(WaitUntil([&] { return session.RecordingPath() != first && std::filesystem::exists(session.RecordingPath()) &&
-                                           !ReadRecords(session.RecordingPath()).empty(); }));
+                                           !ReadRecords(session.RecordingPath(), FileState::Growing).empty(); }));
         const std::filesystem::path second = session.RecordingPath();
         session.SetRecordingFlag(false);
         session.SetRecording(false, {});
