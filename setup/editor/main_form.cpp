@@ -195,16 +195,18 @@ void MainForm::BuildMenus() {
         SetCaptionTag(menuItems_.value(QLatin1String(caption.name)), caption.id);
 }
 
-// The link choice and the language switch come with their own modules; until then their
-// items are greyed. A transfer needs a link.
+// The language switch comes with its own module; until then its items are greyed. The
+// link choice and the transfers are greyed while no transfer module is given (it connects
+// the Communication items itself).
 void MainForm::DisableCommandsNotYetAvailable() {
-    QStringList items{QStringLiteral("Menu_Network")};
-    for (int port = 1; port <= 4; ++port)
-        items << QStringLiteral("Menu_Com%1").arg(port);
+    QStringList items;
     for (const LanguageItem& entry : kLanguageItems)
         items << QLatin1String(entry.name);
-    if (!hooks_.transfer)
-        items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad");
+    if (!hooks_.transfer) {
+        items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad") << QStringLiteral("Menu_Network");
+        for (int port = 1; port <= 4; ++port)
+            items << QStringLiteral("Menu_Com%1").arg(port);
+    }
     for (const QString& name : items)
         MenuItem(name)->setEnabled(false);
 }
