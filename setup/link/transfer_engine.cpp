@@ -120,6 +120,8 @@ void TransferEngine::Start(Out& out, TransferKind kind, TransferLink link, std::
         block_.Pack(record_);
         block_.ClearAllPartsSent();
         packetNumber_ = 0;
+        languageConfirmed_ = false;
+        languageList_.clear();
         writeInProgress_ = true;
         request = BuildStartFrame(kCmdWriteStart, modelName_, record_.layout, password_);
         caption = msg::kWriteToDvrTitle;
