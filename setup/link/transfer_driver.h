@@ -56,6 +56,10 @@ public:
     // The progress window has closed: the transfer ends, whoever closed it.
     void ProgressClosed();
 
+    // Periods for the timers started from now on.
+    void SetIntervals(const TransferIntervals& intervals) { intervals_ = intervals; }
+    const TransferIntervals& Intervals() const { return intervals_; }
+
     const TransferEngine& Engine() const { return engine_; }
     TransferEngine& Engine() { return engine_; }
     const TransferBlock& Block() const { return block_; }
