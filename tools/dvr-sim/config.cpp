@@ -98,16 +98,22 @@ Setter FaultInteger(T Faults::*field, T low, T high) {
     return [=](Config& c, const std::string& v) { return ParseInteger(v, low, high, c.faults.*field); };
 }
 
-template <typename T>
-Setter OptionalFault(std::optional<T> Faults::*field, T low, T high) {
+// An optional number in [low, high]; `field` finds it in the configuration.
+template <typename T, typename Field>
+Setter OptionalNumber(Field field, T low, T high) {
     return [=](Config& c, const std::string& v) {
         T value{};
         if (!ParseInteger(v, low, high, value)) {
             return false;
         }
-        c.faults.*field = value;
+        field(c) = value;
         return true;
     };
+}
+
+template <typename T>
+Setter OptionalFault(std::optional<T> Faults::*field, T low, T high) {
+    return OptionalNumber<T>([field](Config& c) -> std::optional<T>& { return c.faults.*field; }, low, high);
 }
 
 Setter Interval(std::vector<EventInterval> EventSchedule::*list) {
@@ -152,14 +158,7 @@ Setter Flag(bool Faults::*field) {
 
 template <typename T>
 Setter SetupOptional(std::optional<T> SetupFaults::*field, T low, T high) {
-    return [=](Config& c, const std::string& v) {
-        T value{};
-        if (!ParseInteger(v, low, high, value)) {
-            return false;
-        }
-        c.setup.faults.*field = value;
-        return true;
-    };
+    return OptionalNumber<T>([field](Config& c) -> std::optional<T>& { return c.setup.faults.*field; }, low, high);
 }
 
 // A command code as two hex digits ("15").
