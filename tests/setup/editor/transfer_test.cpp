@@ -12,6 +12,7 @@
 
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
+#include "tests/support/test_environment.h"
 #include "tools/dvr-sim/setup_serial.h"
 #include "tools/dvr-sim/simulator.h"
 
@@ -30,6 +31,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 
 using namespace setup;
 using namespace editor_test;
@@ -646,6 +648,30 @@ TEST_F(TransferTest, SerialPortRestoredAtStartUp) {
                       QString::number(link_->Serial().Port().PortNumber()));
         }
     }
+}
+
+// Pictures of the login window in both modes and of the progress window, kept by the test
+// run for a person to look at.
+TEST_F(TransferTest, ScreenshotsOfTheLoginAndProgressWindows) {
+    const std::filesystem::path folder = testing_support::BuildDir() / "artifacts" / "screenshots";
+    std::filesystem::create_directories(folder);
+    const auto save = [&](QWidget& window, const char* name) {
+        const std::filesystem::path file = folder / name;
+        EXPECT_TRUE(window.grab().save(QString::fromStdString(file.string()))) << file;
+    };
+    session_ = MakeSession();
+    LoginForm network(session_, true);
+    QTest::keyClicks(network.findChild<SetupTextBox*>(QStringLiteral("txtAddress")), "192.168.1.200");
+    QTest::keyClicks(network.findChild<SetupTextBox*>(QStringLiteral("txtPort")), "8080");
+    QTest::keyClicks(network.findChild<SetupTextBox*>(QStringLiteral("txtPassword")), "1234");
+    save(network, "kovant_login_network.png");
+    LoginForm serial(session_, false);
+    save(serial, "kovant_login_serial.png");
+    TransmitForm progress;
+    progress.setWindowTitle(Text(msg::kWriteToDvrTitle));
+    progress.SetMaximum(122);
+    progress.SetValue(57);
+    save(progress, "kovant_progress.png");
 }
 
 }  // namespace
