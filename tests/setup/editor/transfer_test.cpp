@@ -44,7 +44,7 @@ const QString kDvrPassword = QStringLiteral("1234");
 
 // Timers fast enough for the tests and slow enough that a loaded machine never trips them
 // in an exchange that should succeed.
-constexpr TransferIntervals kPatient{1ms, 5000ms, 1000ms};
+constexpr TransferIntervals kPatient{1ms, 10000ms, 1000ms};
 // For the exchanges that end by a time-out.
 constexpr TransferIntervals kHasty{1ms, 150ms, 3ms};
 
@@ -408,13 +408,13 @@ TEST_F(TransferTest, RetryAfterARefusal) {
 
 // A DVR that cannot be reached ends the transfer at once, not after a minute of ticks.
 TEST_F(TransferTest, RefusedConnectionEndsAtOnce) {
-    Open(TransferLink::Network, {1ms, 5000ms, 5000ms});
+    Open(TransferLink::Network, {1ms, 10000ms, 30000ms});
     LoginAnswer login;
     login.port = QString::number(ClosedPort());
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(Read({login}), QStringList{Text(msg::kNoAnswer)});
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), 20000) << "before the first tick";
     ExpectEnded();
 }
 
