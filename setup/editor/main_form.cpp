@@ -1,7 +1,10 @@
 #include "setup/editor/main_form.h"
 
 #include "setup/editor/controls.h"
+#include "setup/editor/email_address_form.h"
 #include "setup/editor/form_language.h"
+#include "setup/editor/motion_zone_form.h"
+#include "setup/editor/schedule_setup.h"
 #include "setup/editor/text_fields.h"
 #include "setup/link/factory_settings.h"
 #include "setup/link/language_strings.h"
@@ -121,6 +124,12 @@ MainForm::MainForm(KovantSession& session, Hooks hooks, QWidget* parent)
         if (type >= 0)
             LayoutNetworkSubFrames(type);
     });
+    ConnectFieldHandlers();
+    ConnectRecordTabHandlers();
+    for (const LanguageItem& entry : kLanguageItems) {
+        connect(MenuItem(QLatin1String(entry.name)), &QAction::triggered, this,
+                [this, id = entry.languageId] { SwitchUiLanguage(id); });
+    }
     DisableCommandsNotYetAvailable();
 
     Form_Load();
@@ -195,13 +204,10 @@ void MainForm::BuildMenus() {
         SetCaptionTag(menuItems_.value(QLatin1String(caption.name)), caption.id);
 }
 
-// The language switch comes with its own module; until then its items are greyed. The
-// link choice and the transfers are greyed while no transfer module is given (it connects
-// the Communication items itself).
+// The link choice and the transfers are greyed while no transfer module is given (it
+// connects the Communication items itself): a transfer needs a link.
 void MainForm::DisableCommandsNotYetAvailable() {
     QStringList items;
-    for (const LanguageItem& entry : kLanguageItems)
-        items << QLatin1String(entry.name);
     if (!hooks_.transfer) {
         items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad") << QStringLiteral("Menu_Network");
         for (int port = 1; port <= 4; ++port)
@@ -272,8 +278,7 @@ void MainForm::Form_Load() {
         MenuItem(QStringLiteral("Menu_Language"))->setEnabled(false);
     }
     setFixedSize(TwipsToPixels(kFormWidth), TwipsToPixels(kFormHeight));
-    for (const LanguageItem& entry : kLanguageItems)
-        MenuItem(QLatin1String(entry.name))->setChecked(entry.languageId == program.languageId);
+    SetLanguageCheckMarks();
 
     FillComboLists();
     Menu_Click(0);
@@ -314,6 +319,13 @@ void MainForm::Form_Load() {
     }
 }
 
+// Exactly one Language item is checked: the interface language's (none for another
+// identifier).
+void MainForm::SetLanguageCheckMarks() {
+    for (const LanguageItem& entry : kLanguageItems)
+        MenuItem(QLatin1String(entry.name))->setChecked(entry.languageId == session_.program.languageId);
+}
+
 void MainForm::ApplyMenuLanguageTexts() {
     const LanguageTable table = LanguageTable::Load(session_.program.languageId);
     for (const MenuCaption& caption : kMenuCaptions)
@@ -326,7 +338,7 @@ void MainForm::closeEvent(QCloseEvent* event) {
 }
 
 void MainForm::StoreByte(PartId part, std::size_t offset, std::uint8_t value) {
-    if (ShowingRecord())
+    if (ShowingRecord() || viewing_ > 0)
         return;
     const PartBytes bytes = session_.record.Part(part);
     if (offset >= bytes.size())

@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -29,7 +32,11 @@ class QSlider;
 
 namespace setup {
 
+class EmailAddressSetting;
+struct FieldLocation;
+class MotionDetectionZoneForm;
 class OptionPair;
+class ScheduleSetup;
 class SetupTextBox;
 struct TextBoxSpec;
 
@@ -54,6 +61,9 @@ public:
         std::function<QString(MainForm&, FileDialogKind)> chooseFile;
         // File > Exit. Default: leave the event loop.
         std::function<void()> exitProgram;
+        // Runs a side window (schedule, motion zones, e-mail addresses), loaded and
+        // ready, until it closes. Default: its own modal event loop.
+        std::function<void(QDialog&)> runSideForm;
     };
 
     // Builds the window and runs its start-up: layout, lists, defaults shown on every tab.
@@ -101,9 +111,10 @@ public:
     void Menu_About_Click();
 
     // The write path of the lists', option buttons' and sliders' handlers: one byte of a
-    // field in the part of the layout in use. While the record is being shown it writes
-    // nothing, so that showing never stores a value the user did not change (a byte out
-    // of its list's range is shown as the nearest item and kept until edited).
+    // field in the part of the layout in use. While the record is being shown, or a
+    // selector shows another channel's values, it writes nothing, so that showing never
+    // stores a value the user did not change (a byte out of its list's range is shown as
+    // the nearest item and kept until edited).
     void StoreByte(PartId part, std::size_t offset, std::uint8_t value);
     bool ShowingRecord() const { return showing_ > 0; }
 
@@ -147,6 +158,7 @@ protected:
 
 private:
     friend class ShowingScope;
+    friend class ViewingScope;
 
     void Form_Load();
     void BuildMenus();
@@ -209,6 +221,31 @@ private:
     // The layout conversion behind the Version menu.
     void ConvertTo(SettingsLayout target);
 
+    // The lists', option buttons' and sliders' handlers (main_form_handlers.cpp).
+    void ConnectFieldHandlers();
+    void ConnectRecordTabHandlers();
+    std::optional<std::size_t> ResolveOffset(const FieldLocation& field) const;
+    void StoreField(const FieldLocation& field, int value);
+    void Combo_MotionChannel_Click(int channel);
+    void Slider_Sensitivity_Change(int value);
+    void Combo_Language_Click(int index);
+    void RecordType_Click(int index);
+    void Resolution_Click(int index);
+    void Combo_RecordChannel_Click(int channel);
+    void Combo_Mux_FPS_Click(int index);
+    void RecordMode_Click(bool quad, int index);
+    // Recomputes the Mux total; over the limit, message 287 (not while a record is shown).
+    void CheckMuxFrameRateBudget();
+    int RecordChannel() const;
+    void cmdDetectionSetting_Click();
+    void cmd_EMailAddressSetting_Click();
+    void OpenScheduleSetup();
+    void RunSideForm(QDialog& form);
+
+    // The Language menu (main_form_language.cpp).
+    void SwitchUiLanguage(std::int32_t languageId);
+    void SetLanguageCheckMarks();
+
     KovantSession& session_;
     Hooks hooks_;
 
@@ -235,8 +272,15 @@ private:
     QHash<QString, QAction*> menuItems_;
     QHash<QString, QLabel*> statusPanels_;
 
+    // The side windows, each made on first use.
+    std::unique_ptr<ScheduleSetup> scheduleSetup_;
+    std::unique_ptr<MotionDetectionZoneForm> zoneForm_;
+    std::unique_ptr<EmailAddressSetting> emailForm_;
+
     std::uint16_t muxFrameRateTotal_ = 0;
     int showing_ = 0;
+    int viewing_ = 0;
+    bool recordTypeSwitching_ = false;
     bool committing_ = false;
     bool unloading_ = false;
 };

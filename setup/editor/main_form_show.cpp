@@ -8,6 +8,7 @@
 #include "setup/editor/controls.h"
 #include "setup/editor/frame_rate.h"
 #include "setup/editor/main_form.h"
+#include "setup/editor/main_form_scopes.h"
 #include "setup/editor/text_fields.h"
 
 #include <QComboBox>
@@ -17,18 +18,6 @@
 #include <algorithm>
 
 namespace setup {
-
-// Marks the time a show routine runs (show routines nest: a handler may show a tab again).
-class ShowingScope {
-public:
-    explicit ShowingScope(MainForm& form) : form_(form) { ++form_.showing_; }
-    ~ShowingScope() { --form_.showing_; }
-    ShowingScope(const ShowingScope&) = delete;
-    ShowingScope& operator=(const ShowingScope&) = delete;
-
-private:
-    MainForm& form_;
-};
 
 namespace {
 
