@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include "platform/host_name.h"
 #include "platform/settings_store.h"
 
 #include <curl/curl.h>
@@ -73,21 +74,6 @@ private:
 // --- Argument checks ------------------------------------------------------------------------
 // The host and the target become part of the request line and the URL: nothing in them
 // may change what is asked of whom (no user part, path, query or line break in a host).
-
-bool IsHostName(std::string_view host) {
-    if (host.empty() || host.size() > 253)
-        return false;
-    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '.' || c == '-' || c == '_';
-    });
-}
-
-bool IsIpv6Literal(std::string_view host) {
-    if (host.size() < 2 || host.size() > 45 || host.find(':') == std::string_view::npos)
-        return false;
-    return std::all_of(host.begin(), host.end(),
-                       [](unsigned char c) { return std::isxdigit(c) != 0 || c == ':' || c == '.'; });
-}
 
 bool IsRequestTarget(std::string_view target) {
     if (target.empty() || target.front() != '/' || target.size() > 2048)

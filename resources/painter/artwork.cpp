@@ -440,7 +440,8 @@ void Field(QPainter& p, const QRectF& rect, const QColor& fill = kField) {
     p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
-void Logo(QPainter& p, const QRectF& rect, const QString& name, double nameTop) {
+// The suite's mark: a lens on an orange tile.
+void LogoMark(QPainter& p, const QRectF& rect) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
     gradient.setColorAt(0, kAccentLight);
     gradient.setColorAt(1, kAccentDeep);
@@ -457,6 +458,10 @@ void Logo(QPainter& p, const QRectF& rect, const QString& name, double nameTop) 
     p.drawEllipse(centre, r * 0.38, r * 0.38);
     p.setBrush(QColor(255, 255, 255, 150));
     p.drawEllipse(QPointF(centre.x() + r * 0.95, centre.y() - r * 0.95), r * 0.16, r * 0.16);
+}
+
+void Logo(QPainter& p, const QRectF& rect, const QString& name, double nameTop) {
+    LogoMark(p, rect);
     DrawFittedText(p, QRectF(rect.center().x() - 80, nameTop, 160, 18), name, 13, 9, true, kTextLight);
 }
 
@@ -631,6 +636,15 @@ QImage DrawListIcon(const Item& item) {
     return image;
 }
 
+QImage DrawProgramIcon(const Item& item) {
+    QImage image(item.size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    LogoMark(p, QRectF(image.rect()));
+    return image;
+}
+
 QImage DrawThumb(const Item& item) {
     QImage image(item.size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -736,6 +750,7 @@ QImage DrawItem(const Item& item, const Wording& wording, const std::function<QI
     case ItemKind::SliderThumb: return DrawThumb(item);
     case ItemKind::Status: return DrawStatus(item, wording);
     case ItemKind::ListIcon: return DrawListIcon(item);
+    case ItemKind::ProgramIcon: return DrawProgramIcon(item);
     case ItemKind::Sound: break;
     }
     return {};

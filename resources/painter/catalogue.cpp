@@ -69,6 +69,7 @@ const std::vector<ProgramStyle>& Styles() {
              {416, ItemKind::Status, kStatusSize, "video-loss"},
              {420, ItemKind::Status, kStatusSize, "no-video"},
              {408, ItemKind::Sound, {}, "chime"},
+             {405, ItemKind::ProgramIcon, {48, 48}, ""},  // the information box shows it
          }},
         {"Zelpo_4CH",
          {

@@ -17,7 +17,9 @@ namespace painter {
 
 enum class Theme { Dark, Light };
 enum class Face { Normal, Hover, Pressed, Lit, Recording, RecordingPressed };
-enum class ItemKind { Button, Background, Crop, Indicator, SliderChannel, SliderFill, SliderThumb, Status, ListIcon, Sound };
+enum class ItemKind {
+    Button, Background, Crop, Indicator, SliderChannel, SliderFill, SliderThumb, Status, ListIcon, ProgramIcon, Sound
+};
 
 // Which window a background draws.
 enum class Design {
