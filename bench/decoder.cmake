@@ -9,3 +9,8 @@ if(KTR_AVCODEC_FOUND AND KTR_MPEG2_FOUND)
   target_link_libraries(decoder_bench PRIVATE ktr_decoder PkgConfig::KTR_AVCODEC PkgConfig::KTR_MPEG2)
   set_target_properties(decoder_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
+# Ours alone, without the anchors' libraries: for valgrind --tool=callgrind.
+add_executable(decoder_profile decoder_bench.cpp)
+target_compile_definitions(decoder_profile PRIVATE KTR_BENCH_ANCHORS=0)
+target_link_libraries(decoder_profile PRIVATE ktr_decoder)
+set_target_properties(decoder_profile PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -67,7 +67,7 @@ int Decoder::Open(int width, int height, int progressive, unsigned char** out) {
     const size_t frameBytes = lumaBytes + 2 * chromaBytes;
     const size_t outputBytes = RoundUp(size_t(yuy2_ ? 2 : 3) * size_t(codedWidth) * size_t(codedHeight));
     const size_t rowBytes = RoundUp(size_t(codedWidth) + 32);
-    const size_t total = size_t(channelCount_) * (3 * frameBytes + outputBytes) + frameBytes + 4 * rowBytes;
+    const size_t total = size_t(channelCount_) * (3 * frameBytes + outputBytes) + frameBytes + 5 * rowBytes;
 
     // One allocation: it succeeds whole or not at all.
     std::unique_ptr<uint8_t, AlignedFree> memory(AllocateAligned(total));
@@ -102,7 +102,7 @@ int Decoder::Open(int width, int height, int progressive, unsigned char** out) {
         out[c] = ch.output;
     }
     takeFrame(filterCopy_);
-    for (uint8_t*& row : chromaRows_) {
+    for (uint8_t*& row : workRows_) {
         row = next;
         std::memset(row, 128, rowBytes);
         next += rowBytes;
@@ -124,7 +124,7 @@ void Decoder::FreeBuffers() {
     for (ChannelState& ch : channels_)
         ch = ChannelState{};
     filterCopy_ = FrameSet{};
-    for (uint8_t*& row : chromaRows_)
+    for (uint8_t*& row : workRows_)
         row = nullptr;
 }
 

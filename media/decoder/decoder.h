@@ -85,9 +85,9 @@ private:
     int16_t* blocks_ = nullptr;  // 8 blocks of 64 coefficients, 64-byte aligned, kept zero
 
     ChannelState channels_[VDEC_MAX_CHANNELS];
-    FrameSet filterCopy_;
-    // Row work space of the output stage: 4:2:2 and 4:4:4 chroma rows.
-    uint8_t* chromaRows_[4] = {};
+    FrameSet filterCopy_;  // the line filter's chroma rows
+    // Row work space of the output stage: 4:2:2 and 4:4:4 chroma rows, a filtered luma row.
+    uint8_t* workRows_[5] = {};
 
     HeaderState headers_;
     BitReader reader_;

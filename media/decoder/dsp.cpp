@@ -1,5 +1,6 @@
 #include "media/decoder/dsp.h"
 
+#include "media/decoder/dsp_avx2.h"
 #include "media/decoder/dsp_sse2.h"
 
 #include <cstdlib>
@@ -86,9 +87,9 @@ void PackYuy2RowWeightedScalar(uint8_t* out, const uint8_t* y, const uint8_t* cb
 }
 
 template <LineFilterMean kMean>
-void LineFilterRowScalar(uint8_t* row, ptrdiff_t stride, int width) {
+void LineFilterRowScalar(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width) {
     for (int x = 0; x + 8 <= width; x += 8)
-        DeinterlaceLineFilter(row + x, stride, kMean);
+        DeinterlaceLineFilter(out + x, row + x, stride, kMean);
 }
 
 #define KTR_PREDICT_SET(avg)                                                                     \
@@ -119,7 +120,7 @@ DspKernels MakeScalar(LineFilterMean mean) {
 
 }  // namespace
 
-void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
+void DeinterlaceLineFilter(uint8_t* out, const uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
     const uint8_t* a = p - stride;
     const uint8_t* b = p + stride;
     const uint8_t* c = p + 2 * stride;
@@ -130,13 +131,14 @@ void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
         across += static_cast<uint32_t>(std::abs(a[i] - b[i]));
         same += static_cast<uint32_t>(std::abs(p[i] - c[i]));
     }
-    if ((up < down ? up : down) < across)
-        return;  // the row follows one of its neighbours: no combing
-    if ((up + down) / 2 < (same + across) / 2)
-        return;
+    // Kept when the row follows one of its neighbours (no combing) or is nearer to them
+    // than to its own field.
+    const bool keep = (up < down ? up : down) < across || (up + down) / 2 < (same + across) / 2;
     const int round = mean == LineFilterMean::kRounded ? 1 : 0;
+    uint8_t filtered[8];
     for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>((a[i] + b[i] + round) >> 1);
+        filtered[i] = keep ? p[i] : static_cast<uint8_t>((a[i] + b[i] + round) >> 1);
+    std::memcpy(out, filtered, 8);
 }
 
 const DspKernels& ScalarKernels(LineFilterMean mean) {
@@ -156,9 +158,30 @@ const DspKernels* Sse2Kernels() {
 #endif
 }
 
+const DspKernels* Avx2Kernels() {
+#if defined(__x86_64__) || defined(__i386__)
+    if (!__builtin_cpu_supports("avx2"))
+        return nullptr;
+    static const DspKernels kernels = MakeAvx2Kernels();
+    return &kernels;
+#else
+    return nullptr;
+#endif
+}
+
+std::vector<const DspKernels*> SimdKernelSets() {
+    std::vector<const DspKernels*> sets;
+    for (const DspKernels* set : {Sse2Kernels(), Avx2Kernels()})
+        if (set)
+            sets.push_back(set);
+    return sets;
+}
+
 const DspKernels& BestKernels() {
     // A processor without SSE2 also lacks the byte-average instruction: its filter truncates.
-    static const DspKernels* best = Sse2Kernels() ? Sse2Kernels() : &ScalarKernels(LineFilterMean::kTruncated);
+    static const DspKernels* best = Avx2Kernels()   ? Avx2Kernels()
+                                    : Sse2Kernels() ? Sse2Kernels()
+                                                    : &ScalarKernels(LineFilterMean::kTruncated);
     return *best;
 }
 

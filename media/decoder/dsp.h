@@ -3,6 +3,7 @@
 // and an SSE2 version with bit-identical results; the set is chosen once at init.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace media::decoder {
 
@@ -28,27 +29,35 @@ struct DspKernels {
     // idctRows, then addBlock (non-intra) or putIntraBlock (intra), then the block is cleared.
     void (*idctAdd)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
     void (*idctPut)(int16_t* block, unsigned rowMask, uint8_t* dst, ptrdiff_t stride);
-    // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift.
+    // out[i] = (wa * a[i] + wb * b[i] + half) >> shift, with wa + wb == 1 << shift, shift 1 to 6.
     void (*weightRows)(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, int wb, int shift, int n);
     // One output row of packed Y0 Cb Y1 Cr from a luma row and 4:2:2 chroma rows.
     void (*packYuy2Row)(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int width);
     // The same with each 4:2:2 chroma row made on the way from two 4:2:0 rows, as weightRows.
     void (*packYuy2RowWeighted)(uint8_t* out, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB,
                                 const uint8_t* crA, const uint8_t* crB, int wa, int wb, int shift, int width);
-    // Deinterlace filter over one row, in groups of 8 bytes; width is a multiple of 8.
-    void (*lineFilterRow)(uint8_t* row, ptrdiff_t stride, int width);
+    // Deinterlace filter over one row, in groups of 8 bytes (width a multiple of 8): out gets
+    // the row as filtered from row and its neighbours at +-stride and +2 stride. out may be row.
+    void (*lineFilterRow)(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width);
     const char* name;
 };
 
-// The scalar reference set (the line filter with the given mean) and the SSE2 set (the
-// rounded mean); the SSE2 set is null where the processor or the build lacks it.
+// The scalar reference set (the line filter with the given mean) and the SSE2 and AVX2 sets
+// (the rounded mean); a SIMD set is null where the processor or the build lacks it.
 const DspKernels& ScalarKernels(LineFilterMean mean = LineFilterMean::kRounded);
 const DspKernels* Sse2Kernels();
+const DspKernels* Avx2Kernels();
+// Every SIMD set this processor runs (the tests compare each with the scalar reference).
+std::vector<const DspKernels*> SimdKernelSets();
 // Chooses once from the processor's features.
 const DspKernels& BestKernels();
 
 // Scalar pieces shared with the SIMD files and the tests.
 void IdctScalar(int16_t* block);
-void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean);
+// The filter of one group of 8 bytes at p, written to out (which may be p).
+void DeinterlaceLineFilter(uint8_t* out, const uint8_t* p, ptrdiff_t stride, LineFilterMean mean);
+inline void DeinterlaceLineFilter(uint8_t* p, ptrdiff_t stride, LineFilterMean mean) {
+    DeinterlaceLineFilter(p, p, stride, mean);
+}
 
 }  // namespace media::decoder

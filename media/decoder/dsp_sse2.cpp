@@ -199,7 +199,7 @@ void PackYuy2RowWeightedSse2(uint8_t* out, const uint8_t* y, const uint8_t* cbA,
 
 // Two 8-byte groups per register; psadbw gives each group's sum in its own 64-bit lane.
 template <int kWidth>
-inline void LineFilterGroups(uint8_t* p, ptrdiff_t stride) {
+inline void LineFilterGroups(uint8_t* out, const uint8_t* p, ptrdiff_t stride) {
     const __m128i l = Load<kWidth>(p), a = Load<kWidth>(p - stride), b = Load<kWidth>(p + stride);
     const __m128i c = Load<kWidth>(p + 2 * stride);
     const __m128i up = _mm_sad_epu8(l, a), down = _mm_sad_epu8(l, b);
@@ -210,15 +210,7 @@ inline void LineFilterGroups(uint8_t* p, ptrdiff_t stride) {
     __m128i keep = _mm_or_si128(followsNeighbour, closerToField);
     keep = _mm_shuffle_epi32(keep, _MM_SHUFFLE(2, 2, 0, 0));
     const __m128i mean = _mm_avg_epu8(a, b);
-    Store<kWidth>(p, _mm_or_si128(_mm_and_si128(keep, l), _mm_andnot_si128(keep, mean)));
-}
-
-void LineFilterRowSse2(uint8_t* row, ptrdiff_t stride, int width) {
-    int x = 0;
-    for (; x + 16 <= width; x += 16)
-        LineFilterGroups<16>(row + x, stride);
-    for (; x + 8 <= width; x += 8)
-        LineFilterGroups<8>(row + x, stride);
+    Store<kWidth>(out, _mm_or_si128(_mm_and_si128(keep, l), _mm_andnot_si128(keep, mean)));
 }
 
 #define KTR_PREDICT_SET_SSE2(avg)                                                                \
@@ -230,6 +222,14 @@ void LineFilterRowSse2(uint8_t* row, ptrdiff_t stride, int width) {
     }
 
 }  // namespace
+
+void LineFilterRowSse2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        LineFilterGroups<16>(out + x, row + x, stride);
+    for (; x + 8 <= width; x += 8)
+        LineFilterGroups<8>(out + x, row + x, stride);
+}
 
 DspKernels MakeSse2Kernels() {
     return DspKernels{

@@ -2,6 +2,7 @@
 
 #include "media/decoder/decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace media::decoder {
@@ -63,24 +64,31 @@ void ConvertRgb24Row(uint8_t* out, const uint8_t* y, const uint8_t* cb, const ui
 }
 
 void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
-    const uint8_t* planes[3] = {job.planes[0], job.planes[1], job.planes[2]};
+    const uint8_t* const* planes = job.planes;
     const int width = job.width, height = job.height, cw = width / 2, chh = height / 2;
 
-    if (job.lineFilter) {
-        // The reference pictures stay exact: the filter works on a copy.
-        std::memcpy(job.filterPlanes[0], planes[0], size_t(width) * size_t(height));
-        std::memcpy(job.filterPlanes[1], planes[1], size_t(cw) * size_t(chh));
-        std::memcpy(job.filterPlanes[2], planes[2], size_t(cw) * size_t(chh));
-        const int lumaRows = height / 2 - 2;
-        for (int i = 0; i < lumaRows; ++i)
-            dsp.lineFilterRow(job.filterPlanes[0] + size_t(2 * i + 1) * size_t(width), width, width);
-        const int chromaRows = (height / 2 - 2) / 2 - 1;
-        for (int p = 1; p < 3; ++p)
-            for (int i = 0; i < chromaRows; ++i)
-                dsp.lineFilterRow(job.filterPlanes[p] + size_t(2 * i + 1) * size_t(cw), cw, cw);
-        for (int p = 0; p < 3; ++p)
-            planes[p] = job.filterPlanes[p];
-    }
+    // The line filter rewrites odd rows from row 1 on, each from its own neighbours only,
+    // so a filtered row can be made when it is needed: a luma row just before it is packed,
+    // the chroma rows (each used by several output rows) first, into the scratch planes. The
+    // frame sets stay exact for prediction.
+    const int lumaFiltered = job.lineFilter ? std::max(0, height / 2 - 2) : 0;
+    const int chromaFiltered = job.lineFilter ? std::max(0, (height / 2 - 2) / 2 - 1) : 0;
+    for (int p = 1; p < 3; ++p)
+        for (int i = 0; i < chromaFiltered; ++i) {
+            const size_t offset = size_t(2 * i + 1) * size_t(cw);
+            dsp.lineFilterRow(job.filterPlanes[p] + offset, planes[p] + offset, cw, cw);
+        }
+    auto chromaRow = [&](int p, int j) -> const uint8_t* {
+        const bool filtered = (j & 1) && j < 2 * chromaFiltered;
+        return (filtered ? job.filterPlanes[p] : planes[p]) + size_t(j) * size_t(cw);
+    };
+    auto lumaRow = [&](int k) -> const uint8_t* {
+        const uint8_t* row = planes[0] + size_t(k) * size_t(width);
+        if (!(k & 1) || k >= 2 * lumaFiltered)
+            return row;
+        dsp.lineFilterRow(job.rows[4], row, width, width);
+        return job.rows[4];
+    };
 
     // Chroma is upsampled row by row into small work rows, then packed or converted.
     uint8_t* const cb422 = job.rows[0];
@@ -89,28 +97,27 @@ void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
     uint8_t* const cr444 = job.rows[3];
     for (int k = 0; k < height; ++k) {
         const ChromaRowRecipe r = ChromaRowFor(k, chh, job.progressiveFrame);
-        const uint8_t* cb = planes[1] + size_t(r.a) * size_t(cw);
-        const uint8_t* cr = planes[2] + size_t(r.a) * size_t(cw);
+        const uint8_t* cb = chromaRow(1, r.a);
+        const uint8_t* cr = chromaRow(2, r.a);
+        const uint8_t* y = lumaRow(k);
         if (job.yuy2) {
             uint8_t* out = job.output + size_t(k) * size_t(2 * width);
-            const uint8_t* y = planes[0] + size_t(k) * size_t(width);
             if (r.wb)
-                dsp.packYuy2RowWeighted(out, y, cb, planes[1] + size_t(r.b) * size_t(cw), cr,
-                                        planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, width);
+                dsp.packYuy2RowWeighted(out, y, cb, chromaRow(1, r.b), cr, chromaRow(2, r.b), r.wa, r.wb, r.shift,
+                                        width);
             else
                 dsp.packYuy2Row(out, y, cb, cr, width);
             continue;
         }
         if (r.wb) {
-            dsp.weightRows(cb422, cb, planes[1] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
-            dsp.weightRows(cr422, cr, planes[2] + size_t(r.b) * size_t(cw), r.wa, r.wb, r.shift, cw);
+            dsp.weightRows(cb422, cb, chromaRow(1, r.b), r.wa, r.wb, r.shift, cw);
+            dsp.weightRows(cr422, cr, chromaRow(2, r.b), r.wa, r.wb, r.shift, cw);
             cb = cb422;
             cr = cr422;
         }
         UpsampleChromaRow422To444(cb444, cb, cw);
         UpsampleChromaRow422To444(cr444, cr, cw);
-        ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), planes[0] + size_t(k) * size_t(width),
-                        cb444, cr444, width);
+        ConvertRgb24Row(job.output + size_t(height - 1 - k) * size_t(3 * width), y, cb444, cr444, width);
     }
 }
 
@@ -120,8 +127,8 @@ void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
         job.planes[p] = picture.plane[p];
         job.filterPlanes[p] = filterCopy_.plane[p];
     }
-    for (int i = 0; i < 4; ++i)
-        job.rows[i] = chromaRows_[i];
+    for (int i = 0; i < 5; ++i)
+        job.rows[i] = workRows_[i];
     job.width = codedWidth_;
     job.height = codedHeight_;
     job.progressiveFrame = headers_.progressiveFrame != 0;

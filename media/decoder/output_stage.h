@@ -13,8 +13,9 @@ struct OutputJob {
     int width, height;
     bool progressiveFrame;  // chooses frame- or field-based chroma upsampling
     bool lineFilter;        // deinterlace (the caller skips it for progressive sequences)
-    uint8_t* filterPlanes[3];  // scratch copy the filter works on
-    uint8_t* rows[4];          // scratch rows: 4:2:2 Cb, Cr (chroma width), 4:4:4 Cb, Cr (width)
+    uint8_t* filterPlanes[3];  // scratch planes for the filtered chroma rows ([1] and [2])
+    // Scratch rows: 4:2:2 Cb, Cr (chroma width), 4:4:4 Cb, Cr and a filtered luma row (width).
+    uint8_t* rows[5];
     bool yuy2;
     uint8_t* output;
 };

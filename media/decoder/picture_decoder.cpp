@@ -3,6 +3,7 @@
 #include "media/decoder/decoder.h"
 #include "media/decoder/vlc_tables.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -77,6 +78,7 @@ private:
     unsigned rowMask_[6] = {};
     // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
     uint16_t weights_[2][64] = {};
+    bool saturate_[2] = {true, true};  // a level of the code tables can exceed 2047 with these weights
     int weightsScale_ = -1;
 
     // Macroblock values.
@@ -303,12 +305,14 @@ const RowsThroughScan kRowsThroughScan;
 // The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
 // the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
 // 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
-// up without a branch while eight bytes of the buffer remain.
+// up without a branch while eight bytes of the buffer remain. Without kSaturate the weights
+// are known to keep every level of the code table within [-2047, 2047]; escapes, whose
+// levels go up to 2048, always saturate.
 struct CoefficientReader {
     enum Step { kNext, kEnd, kBroken };
 
-    template <bool kIntra>
-    static bool Read(BitReader& r, const VlcEntry* entries, const uint16_t* weights, int alternateScan,
+    template <bool kIntra, bool kSaturate>
+    static bool Read(BitReader& r, const uint32_t* words, const uint16_t* weights, int alternateScan,
                      int16_t* block, int& sum, int& last) {
         r.Refill();
         uint64_t cache = r.cache_;
@@ -320,55 +324,59 @@ struct CoefficientReader {
         int i = kIntra ? 0 : -1;
         int total = sum;
 
-        auto store = [&](int level, int64_t sign) {  // sign: 0 or -1
+        auto store = [&](int level, int sign, bool saturate) {  // sign: 0 or -1
             int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
-            const int limit = 2047 - static_cast<int>(sign);  // saturate to [-2048, 2047]
-            value = value < limit ? value : limit;
-            value = (value ^ static_cast<int>(sign)) - static_cast<int>(sign);
+            if (saturate) {
+                const int limit = 2047 - sign;  // saturate to [-2048, 2047]
+                value = value < limit ? value : limit;
+            }
+            value = (value ^ sign) - sign;
             block[scan[i]] = static_cast<int16_t>(value);
             total += value;
         };
+        // The window's path from one code to the next is one lookup and one shift.
         auto step = [&]() -> Step {
-            VlcEntry e = entries[cache >> (64 - kDctRootBits)];
-            if (e.length < 0) [[unlikely]]
-                e = entries[e.value + static_cast<int>((cache << kDctRootBits) >> (64 + e.length))];
-            int run, level;
-            int64_t sign;
-            if (e.value < 128) [[unlikely]] {  // level 0: end of block, escape, or no code at all
-                if (e.value == kDctEndOfBlock) {
-                    cache <<= e.length;
-                    bits -= e.length;
-                    return kEnd;
+            uint32_t word = words[cache >> (64 - kDctWordRootBits)];
+            if (DctIsSpecial(word)) [[unlikely]] {
+                if (DctKind(word) == kDctSpecialSubTable)
+                    word = words[DctSubTableStart(word) +
+                                 static_cast<int>((cache << kDctWordRootBits) >> (64 - DctBits(word)))];
+                if (DctIsSpecial(word)) {
+                    if (DctKind(word) == kDctSpecialEndOfBlock) {
+                        cache <<= DctBits(word);
+                        bits -= DctBits(word);
+                        return kEnd;
+                    }
+                    if (DctKind(word) != kDctSpecialEscape)
+                        return kBroken;
+                    const int run = static_cast<int>((cache << 6) >> 58);
+                    const int raw = static_cast<int>((cache << 12) >> 52);
+                    const int sign = raw >= 2048 ? -1 : 0;
+                    cache <<= 24;
+                    bits -= 24;
+                    i += run + 1;
+                    if (i > 63) [[unlikely]]
+                        return kBroken;
+                    store(sign ? 4096 - raw : raw, sign, true);
+                    return kNext;
                 }
-                if (e.value != kDctEscape)
-                    return kBroken;
-                run = static_cast<int>((cache << 6) >> 58);
-                const int raw = static_cast<int>((cache << 12) >> 52);
-                sign = raw >= 2048 ? -1 : 0;
-                level = sign ? 4096 - raw : raw;
-                cache <<= 24;
-                bits -= 24;
-            } else {
-                run = DctRun(e.value);
-                level = DctLevel(e.value);
-                sign = static_cast<int64_t>(cache << e.length) >> 63;
-                cache <<= e.length + 1;
-                bits -= e.length + 1;
             }
-            i += run + 1;
+            cache <<= DctBits(word);  // the code and its sign bit
+            bits -= DctBits(word);
+            i += DctRunPlusOne(word);
             if (i > 63) [[unlikely]]
                 return kBroken;
-            store(level, sign);
+            store(DctLevelOf(word), DctSignOf(word), kSaturate);
             return kNext;
         };
 
         if (!kIntra && static_cast<int64_t>(cache) < 0) {
             // The first coefficient of a non-intra block has a short form for run 0, level 1.
-            const int64_t sign = static_cast<int64_t>(cache << 1) >> 63;
+            const int sign = static_cast<int>(static_cast<int64_t>(cache << 1) >> 63);
             cache <<= 2;
             bits -= 2;
             i = 0;
-            store(1, sign);
+            store(1, sign, kSaturate);
         }
         Step result;
         for (;;) {
@@ -405,8 +413,13 @@ void PictureDecoder::UpdateWeights() {
     const uint8_t* scan = kScan[h_.alternateScan];
     for (int k = 0; k < 2; ++k) {
         const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
-        for (int i = 0; i < 64; ++i)
+        int largest = 0;
+        for (int i = 0; i < 64; ++i) {
             weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
+            largest = weights_[k][i] > largest ? weights_[k][i] : largest;
+        }
+        // The largest level of the code tables is 40.
+        saturate_[k] = (k == 0 ? (40 * largest) >> 4 : ((2 * 40 + 1) * largest) >> 5) > 2047;
     }
     weightsScale_ = quantiserScale_;
 }
@@ -428,8 +441,11 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     int sum = dc, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const VlcTable& table = h_.intraVlcFormat ? tables_.dctIntraAlt : tables_.dctNext;
-    if (!CoefficientReader::Read<true>(r_, table.entries, weights_[0], h_.alternateScan, block, sum, last))
+    const uint32_t* words = h_.intraVlcFormat ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
+    const bool read = saturate_[0]
+                          ? CoefficientReader::Read<true, true>(r_, words, weights_[0], h_.alternateScan, block, sum, last)
+                          : CoefficientReader::Read<true, false>(r_, words, weights_[0], h_.alternateScan, block, sum, last);
+    if (!read)
         return false;
     FinishBlock(b, block, sum, last);
     return true;
@@ -439,8 +455,11 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
     int sum = 0, last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    if (!CoefficientReader::Read<false>(r_, tables_.dctNext.entries, weights_[1], h_.alternateScan, block, sum,
-                                        last))
+    const uint32_t* words = tables_.dctWordsNext;
+    const bool read = saturate_[1]
+                          ? CoefficientReader::Read<false, true>(r_, words, weights_[1], h_.alternateScan, block, sum, last)
+                          : CoefficientReader::Read<false, false>(r_, words, weights_[1], h_.alternateScan, block, sum, last);
+    if (!read)
         return false;
     FinishBlock(b, block, sum, last);
     return true;
@@ -449,12 +468,10 @@ bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
 // The transform learns which rows can hold coefficients.
 void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
-    unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
-    if ((sum & 1) == 0) {
-        block[63] ^= 1;
-        rows |= 0x80;
-    }
-    rowMask_[b] = rows;
+    const unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
+    const unsigned even = ~static_cast<unsigned>(sum) & 1;  // without a branch: the parity is random
+    block[63] = static_cast<int16_t>(block[63] ^ even);
+    rowMask_[b] = rows | even << 7;
 }
 
 bool PictureDecoder::DecodeMacroblock(int address) {
@@ -503,9 +520,10 @@ bool PictureDecoder::DecodeMacroblock(int address) {
         cbp_ = intra ? 63 : 0;
     }
 
-    for (int b = 0; b < 6; ++b) {
-        if (!(cbp_ & (32 >> b)))
-            continue;
+    // The coded blocks in order; bit 5 - b of the pattern stands for block b.
+    for (unsigned pattern = static_cast<unsigned>(cbp_); pattern;) {
+        const int b = std::countl_zero(pattern) - 26;
+        pattern ^= 32u >> b;
         int16_t* block = blocks_ + 64 * b;
         if (!(intra ? DecodeIntraBlock(b, block) : DecodeNonIntraBlock(b, block))) {
             ClearBlocks();
@@ -560,48 +578,63 @@ const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
     return ch_.forwardReference;
 }
 
+namespace {
+
+// True when [pos, pos + size) lies inside [0, limit); a negative pos never does.
+inline bool Fits(int pos, int size, int limit) {
+    return uint64_t{uint32_t(pos)} + uint64_t{uint32_t(size)} <= uint64_t{uint32_t(limit)};
+}
+
+// The next macroblocks most likely read the area to the right: when an area of width w that
+// ends at column `end` reaches into a new cache line, the line after it starts loading.
+inline void PrefetchLineAhead(const uint8_t* rowStart, int end, int w, int planeWidth, ptrdiff_t step, int rows) {
+    const int lineAhead = (end | 63) + 1;
+    if ((end & 63) >= w || lineAhead >= planeWidth)
+        return;
+    const uint8_t* next = rowStart + lineAhead;
+    for (int row = 0; row <= rows; ++row, next += step)
+        __builtin_prefetch(next);
+}
+
+}  // namespace
+
 // One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
 // the reference: refField -1 reads the reference as a frame, 0 or 1 as its top or bottom
 // field. In a frame picture a field prediction fills the macroblock rows of parity
 // `parity`. An area that would read outside the reference is left as it is.
 void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height,
                                     int mvx, int mvy, bool average) {
-    const bool fieldRef = refField >= 0;
-    const bool fieldOfFrame = framePicture_ && fieldRef;
-    const int refRows = fieldRef ? 2 : 1;  // reference rows per step
-    const int dstRows = fieldOfFrame ? 2 : 1;
-    // Luma, then both chroma planes, which share their geometry (half size, halved vector).
-    for (int p = 0; p < 3; p += (p == 0 ? 1 : 2)) {
-        const int shift = p ? 1 : 0;
-        const int planeWidth = d_.codedWidth_ >> shift;
-        const int refHeight = (d_.codedHeight_ >> shift) / refRows;
-        const int w = 16 >> shift, rows = height >> shift;
-        const int px = x >> shift, py = y >> shift;
-        const int vx = p ? mvx / 2 : mvx, vy = p ? mvy / 2 : mvy;
-        const int ix = px + (vx >> 1), iy = py + (vy >> 1);
-        const int mode = (vx & 1) | ((vy & 1) << 1);
-        // Unsigned comparisons also refuse negative positions.
-        if (unsigned(ix) > unsigned(planeWidth - w - (mode & 1)) || unsigned(iy) > unsigned(refHeight - rows - (mode >> 1)))
-            continue;
-        const ptrdiff_t refStep = ptrdiff_t(planeWidth) * refRows;
-        const ptrdiff_t srcOffset = (refField > 0 ? planeWidth : 0) + ptrdiff_t(iy) * refStep + ix;
-        const ptrdiff_t dstOffset = ptrdiff_t(fieldOfFrame ? 2 * py + parity : py) * rowStep_[p] + px;
-        const ptrdiff_t dstStep = rowStep_[p] * dstRows;
-        const PredictFn predict = dsp_.predict[average][mode][shift];
-        // The next macroblocks most likely read the area to the right: when this area reaches
-        // into a new cache line, start loading the line after it.
-        const int lineAhead = ((ix + w) | 63) + 1;
-        const bool prefetch = ((ix + w) & 63) < w && lineAhead < planeWidth;
-        for (int q = p; q <= (p ? 2 : 0); ++q) {
-            const uint8_t* src = ref.plane[q] + srcOffset;
-            predict(current_[q] + dstOffset, dstStep, src, refStep, rows);
-            if (prefetch) {
-                const uint8_t* next = src - ix + lineAhead;
-                for (int row = 0; row <= rows; ++row)
-                    __builtin_prefetch(next + ptrdiff_t(row) * refStep);
-            }
+    const int fieldShift = refField >= 0 ? 1 : 0;  // a field reference steps over two rows
+    const int dstShift = framePicture_ ? fieldShift : 0;
+    const auto& predict = dsp_.predict[average];
+    {
+        const int width = d_.codedWidth_;
+        const int ix = x + (mvx >> 1), iy = y + (mvy >> 1);
+        const int mode = (mvx & 1) | ((mvy & 1) << 1);
+        if (Fits(ix, 16 + (mode & 1), width) && Fits(iy, height + (mode >> 1), d_.codedHeight_ >> fieldShift)) {
+            const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
+            const uint8_t* row = ref.plane[0] + (refField > 0 ? width : 0) + iy * refStep;
+            uint8_t* dst = current_[0] + (dstShift ? 2 * y + parity : y) * rowStep_[0] + x;
+            predict[mode][0](dst, rowStep_[0] << dstShift, row + ix, refStep, height);
+            PrefetchLineAhead(row, ix + 16, 16, width, refStep, height);
         }
     }
+    // Both chroma planes: half the size and position, the luma vector halved toward zero.
+    const int width = d_.chromaWidth_, rows = height >> 1, cx = x >> 1, cy = y >> 1;
+    const int vx = mvx / 2, vy = mvy / 2;
+    const int ix = cx + (vx >> 1), iy = cy + (vy >> 1);
+    const int mode = (vx & 1) | ((vy & 1) << 1);
+    if (!Fits(ix, 8 + (mode & 1), width) || !Fits(iy, rows + (mode >> 1), d_.chromaHeight_ >> fieldShift))
+        return;
+    const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
+    const ptrdiff_t srcOffset = (refField > 0 ? width : 0) + iy * refStep;
+    const ptrdiff_t dstOffset = (dstShift ? 2 * cy + parity : cy) * rowStep_[1] + cx;
+    const ptrdiff_t dstStep = rowStep_[1] << dstShift;
+    const PredictFn chroma = predict[mode][1];
+    chroma(current_[1] + dstOffset, dstStep, ref.plane[1] + srcOffset + ix, refStep, rows);
+    chroma(current_[2] + dstOffset, dstStep, ref.plane[2] + srcOffset + ix, refStep, rows);
+    PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
+    PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
 }
 
 void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {
@@ -681,26 +714,21 @@ void PictureDecoder::Reconstruct(int address) {
     }
     if (!intra)
         PredictMacroblock(mbX, mbY);
+    if (!cbp_)
+        return;
+    // Block b is coded when bit 5 - b of the pattern is set; the blocks are independent, so
+    // they are visited by the set bits alone.
     const ptrdiff_t lumaStep = rowStep_[0], chromaStep = rowStep_[1];
-    uint8_t* luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
-    for (int b = 0; b < 6; ++b) {
-        if (!(cbp_ & (32 >> b)))
-            continue;
-        uint8_t* dst;
-        ptrdiff_t step;
-        if (b < 4) {
-            const bool fieldDct = dctType_ && framePicture_;
-            dst = luma + 8 * (b & 1) + (fieldDct ? (b >> 1) * lumaStep : 8 * (b >> 1) * lumaStep);
-            step = fieldDct ? 2 * lumaStep : lumaStep;
-        } else {
-            dst = current_[b - 3] + ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
-            step = chromaStep;
-        }
-        int16_t* block = blocks_ + 64 * b;
-        if (intra)
-            dsp_.idctPut(block, rowMask_[b], dst, step);
-        else
-            dsp_.idctAdd(block, rowMask_[b], dst, step);
+    uint8_t* const luma = current_[0] + ptrdiff_t(16 * mbY) * lumaStep + 16 * mbX;
+    const bool fieldDct = dctType_ && framePicture_;  // block rows interleave: one row down, twice the step
+    const ptrdiff_t blockStep = fieldDct ? 2 * lumaStep : lumaStep;
+    uint8_t* const lower = luma + (fieldDct ? lumaStep : 8 * lumaStep);
+    const ptrdiff_t chromaOffset = ptrdiff_t(8 * mbY) * chromaStep + 8 * mbX;
+    uint8_t* const dst[6] = {luma, luma + 8, lower, lower + 8, current_[1] + chromaOffset, current_[2] + chromaOffset};
+    const auto transform = intra ? dsp_.idctPut : dsp_.idctAdd;
+    for (unsigned pattern = static_cast<unsigned>(cbp_); pattern; pattern &= pattern - 1) {
+        const int b = 5 - std::countr_zero(pattern);
+        transform(blocks_ + 64 * b, rowMask_[b], dst[b], b < 4 ? blockStep : chromaStep);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "media/decoder/vlc_tables.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,8 @@ struct Code {
 };
 
 // Builds a two-level lookup for a prefix-free code set into `out`.
-VlcTable Build(std::vector<VlcEntry>& out, int rootBits, std::initializer_list<Code> codes) {
+template <typename Codes>
+VlcTable BuildFrom(std::vector<VlcEntry>& out, int rootBits, const Codes& codes) {
     out.assign(size_t{1} << rootBits, VlcEntry{0, 0});
     // Longest code per root prefix that needs a sub-table.
     std::vector<int> subBits(out.size(), 0);
@@ -55,7 +57,53 @@ VlcTable Build(std::vector<VlcEntry>& out, int rootBits, std::initializer_list<C
     return VlcTable{out.data(), rootBits};
 }
 
+VlcTable Build(std::vector<VlcEntry>& out, int rootBits, std::initializer_list<Code> codes) {
+    return BuildFrom(out, rootBits, codes);
+}
+
 constexpr int Dct(int run, int level) { return run | level << 7; }
+
+// The word form of a coefficient table (see DctIsSpecial): each coefficient code is looked
+// up together with its sign bit.
+std::vector<uint32_t> DctWords(std::initializer_list<Code> codes) {
+    constexpr int kNegative = 1 << 14;  // above any run | level << 7
+    std::vector<std::string> signedBits;
+    signedBits.reserve(2 * codes.size());
+    std::vector<Code> signedCodes;
+    for (const Code& c : codes) {
+        if (c.value == kDctEndOfBlock || c.value == kDctEscape) {
+            signedCodes.push_back(c);
+            continue;
+        }
+        for (const int sign : {0, 1}) {
+            signedBits.push_back(std::string(c.bits) + (sign ? '1' : '0'));
+            signedCodes.push_back(Code{signedBits.back(), c.value | (sign ? kNegative : 0)});
+        }
+    }
+    std::vector<VlcEntry> entries;
+    BuildFrom(entries, kDctWordRootBits, signedCodes);
+    std::vector<uint32_t> words(entries.size());
+    const auto special = [](uint32_t kind, int bits, int start = 0) {
+        return static_cast<uint32_t>(bits) | kind << 16 | static_cast<uint32_t>(start) << 18;
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const VlcEntry e = entries[i];
+        if (e.length < 0) {
+            words[i] = special(kDctSpecialSubTable, -e.length, e.value);
+        } else if (e.length == 0) {
+            words[i] = special(kDctSpecialNoCode, 0);
+        } else if (e.value == kDctEndOfBlock) {
+            words[i] = special(kDctSpecialEndOfBlock, e.length);
+        } else if (e.value == kDctEscape) {
+            words[i] = special(kDctSpecialEscape, e.length);
+        } else {
+            const int value = e.value & (kNegative - 1);
+            words[i] = static_cast<uint32_t>(e.length) | static_cast<uint32_t>(DctRun(int16_t(value)) + 1) << 8 |
+                       static_cast<uint32_t>(DctLevel(int16_t(value))) << 16 | (e.value & kNegative ? 1u << 31 : 0u);
+        }
+    }
+    return words;
+}
 
 // Codes shared by both coefficient tables (the sign bit is not part of them). Table one
 // leaves unused the long codes of table zero whose pairs it moved to short codes.
@@ -111,8 +159,26 @@ constexpr int Dct(int run, int level) { return run | level << 7; }
     {"0000000011001", Dct(0, 13)}, {"0000000011000", Dct(0, 14)},                              \
     {"0000000010111", Dct(0, 15)}, KTR_DCT_LONG_CODES
 
+// Table one (intra_vlc_format 1).
+#define KTR_DCT_TABLE_ONE_CODES \
+    {"0110", kDctEndOfBlock}, {"10", Dct(0, 1)}, {"010", Dct(1, 1)}, {"110", Dct(0, 2)}, \
+    {"00101", Dct(2, 1)}, {"0111", Dct(0, 3)}, {"00111", Dct(3, 1)}, {"000110", Dct(4, 1)}, \
+    {"00110", Dct(1, 2)}, {"000111", Dct(5, 1)}, {"0000110", Dct(6, 1)}, \
+    {"0000100", Dct(7, 1)}, {"11100", Dct(0, 4)}, {"0000111", Dct(2, 2)}, \
+    {"0000101", Dct(8, 1)}, {"1111000", Dct(9, 1)}, {"000001", kDctEscape}, \
+    {"11101", Dct(0, 5)}, {"000101", Dct(0, 6)}, {"1111001", Dct(1, 3)}, \
+    {"00100110", Dct(3, 2)}, {"1111010", Dct(10, 1)}, {"00100001", Dct(11, 1)}, \
+    {"00100101", Dct(12, 1)}, {"00100100", Dct(13, 1)}, {"000100", Dct(0, 7)}, \
+    {"00100111", Dct(1, 4)}, {"11111100", Dct(2, 3)}, {"11111101", Dct(4, 2)}, \
+    {"000000100", Dct(5, 2)}, {"000000101", Dct(14, 1)}, {"000000111", Dct(15, 1)}, \
+    {"0000001101", Dct(16, 1)}, {"1111011", Dct(0, 8)}, {"1111100", Dct(0, 9)}, \
+    {"00100011", Dct(0, 10)}, {"00100010", Dct(0, 11)}, {"00100000", Dct(1, 5)}, \
+    {"0000001100", Dct(2, 4)}, {"11111010", Dct(0, 12)}, {"11111011", Dct(0, 13)}, \
+    {"11111110", Dct(0, 14)}, {"11111111", Dct(0, 15)}, KTR_DCT_LONG_CODES
+
 struct Storage {
     std::vector<VlcEntry> mba, mbI, mbP, mbB, cbp, motion, dcLuma, dcChroma, first, next, alt;
+    std::vector<uint32_t> nextWords, altWords;
     VlcTables tables;
 
     Storage() {
@@ -168,21 +234,11 @@ struct Storage {
             {"1111111111", 11}});
         t.dctFirst = Build(first, kDctRootBits, {{"1", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
         t.dctNext = Build(next, kDctRootBits, {{"10", kDctEndOfBlock}, {"11", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
-        t.dctIntraAlt = Build(alt, kDctRootBits, {
-            {"0110", kDctEndOfBlock}, {"10", Dct(0, 1)}, {"010", Dct(1, 1)}, {"110", Dct(0, 2)},
-            {"00101", Dct(2, 1)}, {"0111", Dct(0, 3)}, {"00111", Dct(3, 1)}, {"000110", Dct(4, 1)},
-            {"00110", Dct(1, 2)}, {"000111", Dct(5, 1)}, {"0000110", Dct(6, 1)},
-            {"0000100", Dct(7, 1)}, {"11100", Dct(0, 4)}, {"0000111", Dct(2, 2)},
-            {"0000101", Dct(8, 1)}, {"1111000", Dct(9, 1)}, {"000001", kDctEscape},
-            {"11101", Dct(0, 5)}, {"000101", Dct(0, 6)}, {"1111001", Dct(1, 3)},
-            {"00100110", Dct(3, 2)}, {"1111010", Dct(10, 1)}, {"00100001", Dct(11, 1)},
-            {"00100101", Dct(12, 1)}, {"00100100", Dct(13, 1)}, {"000100", Dct(0, 7)},
-            {"00100111", Dct(1, 4)}, {"11111100", Dct(2, 3)}, {"11111101", Dct(4, 2)},
-            {"000000100", Dct(5, 2)}, {"000000101", Dct(14, 1)}, {"000000111", Dct(15, 1)},
-            {"0000001101", Dct(16, 1)}, {"1111011", Dct(0, 8)}, {"1111100", Dct(0, 9)},
-            {"00100011", Dct(0, 10)}, {"00100010", Dct(0, 11)}, {"00100000", Dct(1, 5)},
-            {"0000001100", Dct(2, 4)}, {"11111010", Dct(0, 12)}, {"11111011", Dct(0, 13)},
-            {"11111110", Dct(0, 14)}, {"11111111", Dct(0, 15)}, KTR_DCT_LONG_CODES});
+        t.dctIntraAlt = Build(alt, kDctRootBits, {KTR_DCT_TABLE_ONE_CODES});
+        nextWords = DctWords({{"10", kDctEndOfBlock}, {"11", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
+        altWords = DctWords({KTR_DCT_TABLE_ONE_CODES});
+        t.dctWordsNext = nextWords.data();
+        t.dctWordsIntraAlt = altWords.data();
     }
 };
 

@@ -47,6 +47,23 @@ inline int DctLevel(int16_t value) { return value >> 7; }
 // Root width of the coefficient tables: codes of up to 9 bits take one lookup.
 inline constexpr int kDctRootBits = 9;
 
+// The coefficient tables as the block loop reads them: one 32-bit word per entry, looked
+// up with the code and its sign bit (kDctWordRootBits at the root, then a sub-table). A
+// coefficient's word holds the bits of code and sign (bits 0-7), run + 1 (bits 8-15), the
+// level's magnitude (bits 16-30) and its sign (bit 31), so that the loop shifts its window
+// by the low byte at once. A word whose run field is 0 is special: its kind is in bits
+// 16-17, the bits of its code or of its sub-table index in bits 0-7, and a sub-table's
+// start in bits 18-31.
+inline constexpr int kDctWordRootBits = 10;
+enum DctSpecial : uint32_t { kDctSpecialEndOfBlock, kDctSpecialEscape, kDctSpecialNoCode, kDctSpecialSubTable };
+inline bool DctIsSpecial(uint32_t word) { return (word & 0xFF00) == 0; }
+inline uint32_t DctKind(uint32_t word) { return (word >> 16) & 3; }
+inline int DctBits(uint32_t word) { return static_cast<int>(word & 0xFF); }
+inline int DctRunPlusOne(uint32_t word) { return static_cast<int>((word >> 8) & 0xFF); }
+inline int DctLevelOf(uint32_t word) { return static_cast<int>((word >> 16) & 0x7FFF); }
+inline int DctSignOf(uint32_t word) { return static_cast<int32_t>(word) >> 31; }  // 0 or -1
+inline int DctSubTableStart(uint32_t word) { return static_cast<int>(word >> 18); }
+
 struct VlcTables {
     VlcTable macroblockAddressIncrement;
     VlcTable macroblockTypeI, macroblockTypeP, macroblockTypeB;
@@ -56,6 +73,8 @@ struct VlcTables {
     VlcTable dctFirst;           // the non-intra first coefficient form of table zero (tests)
     VlcTable dctNext;            // table zero
     VlcTable dctIntraAlt;        // table one (intra_vlc_format 1)
+    const uint32_t* dctWordsNext;      // dctNext as words
+    const uint32_t* dctWordsIntraAlt;  // dctIntraAlt as words
 };
 
 // Built on first use; thread-safe.

@@ -1,9 +1,10 @@
-// Pixel kernels: every SSE2 kernel against its scalar reference, bit for bit, and the
-// decisions of the deinterlace line filter.
+// Pixel kernels: every kernel of each SIMD set against its scalar reference, bit for bit,
+// and the decisions of the deinterlace line filter.
 #include "media/decoder/dsp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <random>
@@ -17,7 +18,19 @@ using media::decoder::LineFilterMean;
 
 const DspKernels& Scalar() { return media::decoder::ScalarKernels(LineFilterMean::kRounded); }
 
-const DspKernels* Simd() { return media::decoder::Sse2Kernels(); }
+// Runs `check` once per SIMD set this processor has, with the set's name in failures.
+template <typename Check>
+void ForEachSimdSet(Check&& check) {
+    const std::vector<const DspKernels*> sets = media::decoder::SimdKernelSets();
+    if (sets.empty())
+        GTEST_SKIP() << "no SIMD kernels on this processor";
+    for (const DspKernels* set : sets) {
+        SCOPED_TRACE(set->name);
+        check(*set);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
 
 // Bytes biased towards the ends of the range, where rounding and saturation show.
 void Fill(std::mt19937& rng, uint8_t* p, size_t n) {
@@ -28,105 +41,111 @@ void Fill(std::mt19937& rng, uint8_t* p, size_t n) {
 }
 
 TEST(DspKernels, PredictionsMatchScalar) {
-    if (!Simd())
-        GTEST_SKIP() << "no SSE2";
-    std::mt19937 rng(7);
-    constexpr ptrdiff_t kStride = 48;
-    for (int iteration = 0; iteration < 2000; ++iteration) {
-        std::vector<uint8_t> src(kStride * 20), dst(kStride * 17);
-        Fill(rng, src.data(), src.size());
-        Fill(rng, dst.data(), dst.size());
-        for (int average = 0; average < 2; ++average)
-            for (int mode = 0; mode < 4; ++mode)
-                for (int size = 0; size < 2; ++size) {
-                    const int height = (rng() & 1) ? 16 >> size : 8 >> size;
-                    const int offset = static_cast<int>(rng() % 16);
-                    std::vector<uint8_t> a = dst, b = dst;
-                    Scalar().predict[average][mode][size](a.data() + 1, kStride, src.data() + offset, kStride,
-                                                          height);
-                    Simd()->predict[average][mode][size](b.data() + 1, kStride, src.data() + offset, kStride,
-                                                         height);
-                    ASSERT_EQ(a, b) << "average " << average << " mode " << mode << " size " << size;
-                }
-    }
+    ForEachSimdSet([&](const DspKernels& simd) {
+        std::mt19937 rng(7);
+        constexpr ptrdiff_t kStride = 48;
+        for (int iteration = 0; iteration < 2000; ++iteration) {
+            std::vector<uint8_t> src(kStride * 20), dst(kStride * 17);
+            Fill(rng, src.data(), src.size());
+            Fill(rng, dst.data(), dst.size());
+            for (int average = 0; average < 2; ++average)
+                for (int mode = 0; mode < 4; ++mode)
+                    for (int size = 0; size < 2; ++size) {
+                        const int height = (rng() & 1) ? 16 >> size : 8 >> size;
+                        const int offset = static_cast<int>(rng() % 16);
+                        std::vector<uint8_t> a = dst, b = dst;
+                        Scalar().predict[average][mode][size](a.data() + 1, kStride, src.data() + offset, kStride,
+                                                              height);
+                        simd.predict[average][mode][size](b.data() + 1, kStride, src.data() + offset, kStride,
+                                                             height);
+                        ASSERT_EQ(a, b) << "average " << average << " mode " << mode << " size " << size;
+                    }
+        }
+    });
 }
 
 TEST(DspKernels, BlockReconstructionMatchesScalar) {
-    if (!Simd())
-        GTEST_SKIP() << "no SSE2";
-    std::mt19937 rng(8);
-    for (int iteration = 0; iteration < 20000; ++iteration) {
-        alignas(16) int16_t block[64];
-        for (int16_t& v : block)
-            v = rng() % 3 == 0 ? static_cast<int16_t>(rng()) : static_cast<int16_t>(int(rng() % 600) - 300);
-        std::vector<uint8_t> picture(8 * 24);
-        Fill(rng, picture.data(), picture.size());
-        std::vector<uint8_t> a = picture, b = picture;
-        Scalar().addBlock(a.data() + 3, 24, block);
-        Simd()->addBlock(b.data() + 3, 24, block);
-        ASSERT_EQ(a, b);
-        Scalar().putIntraBlock(a.data() + 5, 24, block);
-        Simd()->putIntraBlock(b.data() + 5, 24, block);
-        ASSERT_EQ(a, b);
-        // The transform fused with the reconstruction, which leaves the block cleared.
-        for (bool intra : {false, true}) {
-            alignas(16) int16_t first[64], second[64];
-            std::memcpy(first, block, sizeof block);
-            std::memcpy(second, block, sizeof block);
-            (intra ? Scalar().idctPut : Scalar().idctAdd)(first, 0xFF, a.data() + 2, 24);
-            (intra ? Simd()->idctPut : Simd()->idctAdd)(second, 0xFF, b.data() + 2, 24);
+    ForEachSimdSet([&](const DspKernels& simd) {
+        std::mt19937 rng(8);
+        for (int iteration = 0; iteration < 20000; ++iteration) {
+            alignas(16) int16_t block[64];
+            for (int16_t& v : block)
+                v = rng() % 3 == 0 ? static_cast<int16_t>(rng()) : static_cast<int16_t>(int(rng() % 600) - 300);
+            std::vector<uint8_t> picture(8 * 24);
+            Fill(rng, picture.data(), picture.size());
+            std::vector<uint8_t> a = picture, b = picture;
+            Scalar().addBlock(a.data() + 3, 24, block);
+            simd.addBlock(b.data() + 3, 24, block);
             ASSERT_EQ(a, b);
-            for (int i = 0; i < 64; ++i)
-                ASSERT_TRUE(first[i] == 0 && second[i] == 0);
+            Scalar().putIntraBlock(a.data() + 5, 24, block);
+            simd.putIntraBlock(b.data() + 5, 24, block);
+            ASSERT_EQ(a, b);
+            // The transform fused with the reconstruction, which leaves the block cleared.
+            for (bool intra : {false, true}) {
+                alignas(16) int16_t first[64], second[64];
+                std::memcpy(first, block, sizeof block);
+                std::memcpy(second, block, sizeof block);
+                (intra ? Scalar().idctPut : Scalar().idctAdd)(first, 0xFF, a.data() + 2, 24);
+                (intra ? simd.idctPut : simd.idctAdd)(second, 0xFF, b.data() + 2, 24);
+                ASSERT_EQ(a, b);
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE(first[i] == 0 && second[i] == 0);
+            }
         }
-    }
+    });
 }
 
 TEST(DspKernels, OutputRowsMatchScalar) {
-    if (!Simd())
-        GTEST_SKIP() << "no SSE2";
-    std::mt19937 rng(9);
-    const int widths[] = {16, 32, 352, 360, 720, 8, 24};
-    const int weights[][3] = {{1, 3, 2}, {3, 1, 2}, {1, 7, 3}, {3, 5, 3}, {5, 3, 3}, {7, 1, 3}};
-    for (int iteration = 0; iteration < 300; ++iteration)
-        for (int width : widths) {
-            std::vector<uint8_t> y(width), cb(width / 2 + 8), cr(width / 2 + 8), a(width * 2), b(width * 2);
-            Fill(rng, y.data(), y.size());
-            Fill(rng, cb.data(), cb.size());
-            Fill(rng, cr.data(), cr.size());
-            Scalar().packYuy2Row(a.data(), y.data(), cb.data(), cr.data(), width);
-            Simd()->packYuy2Row(b.data(), y.data(), cb.data(), cr.data(), width);
-            ASSERT_EQ(a, b) << width;
-            for (const auto& w : weights) {
-                Scalar().weightRows(a.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
-                Simd()->weightRows(b.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
+    ForEachSimdSet([&](const DspKernels& simd) {
+        std::mt19937 rng(9);
+        const int widths[] = {16, 32, 352, 360, 720, 8, 24, 64, 80, 1456};
+        const int weights[][3] = {{1, 3, 2}, {3, 1, 2}, {1, 7, 3}, {3, 5, 3}, {5, 3, 3}, {7, 1, 3},
+                              {1, 1, 1}, {0, 4, 2}, {64, 0, 6}, {13, 51, 6}};
+        for (int iteration = 0; iteration < 300; ++iteration)
+            for (int width : widths) {
+                std::vector<uint8_t> y(width), cb(width / 2 + 8), cr(width / 2 + 8), a(width * 2), b(width * 2);
+                Fill(rng, y.data(), y.size());
+                Fill(rng, cb.data(), cb.size());
+                Fill(rng, cr.data(), cr.size());
+                Scalar().packYuy2Row(a.data(), y.data(), cb.data(), cr.data(), width);
+                simd.packYuy2Row(b.data(), y.data(), cb.data(), cr.data(), width);
                 ASSERT_EQ(a, b) << width;
-                Scalar().packYuy2RowWeighted(a.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
-                                             w[0], w[1], w[2], width);
-                Simd()->packYuy2RowWeighted(b.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
-                                            w[0], w[1], w[2], width);
-                ASSERT_EQ(a, b) << width;
+                for (const auto& w : weights) {
+                    Scalar().weightRows(a.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
+                    simd.weightRows(b.data(), y.data(), cb.data(), w[0], w[1], w[2], width / 2);
+                    ASSERT_EQ(a, b) << width;
+                    Scalar().packYuy2RowWeighted(a.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
+                                                 w[0], w[1], w[2], width);
+                    simd.packYuy2RowWeighted(b.data(), y.data(), cb.data(), cr.data(), cr.data() + 1, cb.data() + 2,
+                                                w[0], w[1], w[2], width);
+                    ASSERT_EQ(a, b) << width;
+                }
             }
-        }
+    });
 }
 
 TEST(DspKernels, LineFilterMatchesScalar) {
-    if (!Simd())
-        GTEST_SKIP() << "no SSE2";
-    std::mt19937 rng(10);
-    for (int iteration = 0; iteration < 5000; ++iteration) {
-        const int width = (iteration % 2) ? 360 : 48;
-        std::vector<uint8_t> rows(size_t(width) * 4);
-        // Mostly smooth rows with combing of random strength, so that both decisions occur.
-        const int comb = static_cast<int>(rng() % 80);
-        for (int r = 0; r < 4; ++r)
-            for (int x = 0; x < width; ++x)
-                rows[size_t(r * width + x)] = static_cast<uint8_t>(100 + (r % 2) * comb + int(rng() % 24));
-        std::vector<uint8_t> a = rows, b = rows;
-        Scalar().lineFilterRow(a.data() + width, width, width);
-        Simd()->lineFilterRow(b.data() + width, width, width);
-        ASSERT_EQ(a, b) << iteration;
-    }
+    ForEachSimdSet([&](const DspKernels& simd) {
+        std::mt19937 rng(10);
+        for (int iteration = 0; iteration < 5000; ++iteration) {
+            const int width = (iteration % 2) ? 360 : 48;
+            std::vector<uint8_t> rows(size_t(width) * 4);
+            // Mostly smooth rows with combing of random strength, so that both decisions occur.
+            const int comb = static_cast<int>(rng() % 80);
+            for (int r = 0; r < 4; ++r)
+                for (int x = 0; x < width; ++x)
+                    rows[size_t(r * width + x)] = static_cast<uint8_t>(100 + (r % 2) * comb + int(rng() % 24));
+            std::vector<uint8_t> a = rows, b = rows;
+            Scalar().lineFilterRow(a.data() + width, a.data() + width, width, width);
+            simd.lineFilterRow(b.data() + width, b.data() + width, width, width);
+            ASSERT_EQ(a, b) << iteration;
+            // Into another row: the same bytes, the source rows untouched.
+            std::vector<uint8_t> out(size_t(width) + 3), source = rows;
+            simd.lineFilterRow(out.data() + 3, source.data() + width, width, width);
+            ASSERT_EQ(source, rows) << iteration;
+            ASSERT_TRUE(std::equal(out.begin() + 3, out.end(), a.begin() + width)) << iteration;
+        }
+    });
 }
 
 // Four rows of 8 bytes: A (above), L (the filtered row), B (below), C (next row of L's field).

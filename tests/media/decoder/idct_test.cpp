@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <vector>
 
 namespace decoder_test {
 namespace {
@@ -157,10 +158,10 @@ int16_t RandomCoefficient(std::mt19937& rng) {
     }
 }
 
-TEST(Idct, Sse2EqualsScalarOnMillionsOfBlocks) {
-    const media::decoder::DspKernels* simd = media::decoder::Sse2Kernels();
-    if (!simd)
-        GTEST_SKIP() << "no SSE2 on this processor";
+TEST(Idct, SimdEqualsScalarOnMillionsOfBlocks) {
+    const std::vector<const media::decoder::DspKernels*> sets = media::decoder::SimdKernelSets();
+    if (sets.empty())
+        GTEST_SKIP() << "no SIMD kernels on this processor";
     std::mt19937 rng(1180);
     for (int n = 0; n < 1000000; ++n) {
         alignas(16) Block in{};
@@ -174,12 +175,16 @@ TEST(Idct, Sse2EqualsScalarOnMillionsOfBlocks) {
                 mask |= 1u << (i / 8);
             }
         }
-        alignas(16) Block reference = in, full = in, rows = in;
+        alignas(16) Block reference = in;
         IdctScalar(reference.data());
-        simd->idct(full.data());
-        simd->idctRows(rows.data(), mask | (rng() & 0xFF));  // extra rows of zeros change nothing
-        ASSERT_EQ(full, reference) << "block " << n;
-        ASSERT_EQ(rows, reference) << "block " << n;
+        const unsigned extra = rng() & 0xFF;  // extra rows of zeros change nothing
+        for (const media::decoder::DspKernels* simd : sets) {
+            alignas(16) Block full = in, rows = in;
+            simd->idct(full.data());
+            simd->idctRows(rows.data(), mask | extra);
+            ASSERT_EQ(full, reference) << simd->name << " block " << n;
+            ASSERT_EQ(rows, reference) << simd->name << " block " << n;
+        }
     }
 }
 

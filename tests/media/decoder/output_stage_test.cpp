@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace decoder_test {
@@ -60,7 +62,7 @@ struct SmallPicture {
     std::vector<uint8_t> y = std::vector<uint8_t>(kSize * kSize), cb = std::vector<uint8_t>(64, 128),
                          cr = std::vector<uint8_t>(64, 128);
     std::vector<uint8_t> filter = std::vector<uint8_t>(kSize * kSize * 3 / 2);
-    std::vector<uint8_t> rows = std::vector<uint8_t>(4 * 64);
+    std::vector<uint8_t> rows = std::vector<uint8_t>(5 * 64);
 
     std::vector<uint8_t> Convert(bool yuy2, bool progressiveFrame) {
         std::vector<uint8_t> out(size_t(kSize) * kSize * (yuy2 ? 2 : 3));
@@ -73,7 +75,7 @@ struct SmallPicture {
         job.filterPlanes[0] = filter.data();
         job.filterPlanes[1] = filter.data() + kSize * kSize;
         job.filterPlanes[2] = filter.data() + kSize * kSize + 64;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             job.rows[i] = rows.data() + 64 * i;
         job.yuy2 = yuy2;
         job.output = out.data();
@@ -107,6 +109,66 @@ TEST(OutputStage, UniformChromaStaysUniform) {
             ASSERT_EQ(yuy2[i + 3], 201);
         }
     }
+}
+
+// The line filter made row by row on the way gives what filtering a whole copy of the
+// picture first and converting the copy gives, in every kernel set and both formats.
+TEST(OutputStage, LineFilterOnTheWayEqualsFilteringACopy) {
+    constexpr int kWidth = 48, kHeight = 64, kCw = kWidth / 2, kCh = kHeight / 2;
+    std::mt19937 rng(1105);
+    std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(kWidth * kHeight), std::vector<uint8_t>(kCw * kCh),
+                                      std::vector<uint8_t>(kCw * kCh)};
+    // Combing of varying strength per row and column group, so that both decisions occur.
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? kCw : kWidth;
+        for (size_t i = 0; i < planes[p].size(); ++i) {
+            const int row = int(i) / w, group = int(i) % w / 8;
+            const int comb = (row % 2) * ((row * 7 + group * 13) % 5) * 30;
+            planes[p][i] = static_cast<uint8_t>(60 + comb + int(rng() % 20));
+        }
+    }
+    std::vector<const media::decoder::DspKernels*> sets = media::decoder::SimdKernelSets();
+    sets.push_back(&media::decoder::ScalarKernels());
+    for (const media::decoder::DspKernels* dsp : sets)
+        for (bool yuy2 : {true, false})
+            for (bool progressiveFrame : {true, false}) {
+                SCOPED_TRACE(std::string(dsp->name) + (yuy2 ? " yuy2" : " rgb24") +
+                             (progressiveFrame ? " frame chroma" : " field chroma"));
+                std::vector<uint8_t> scratch(kWidth * kHeight * 3 / 2, 0), rows(5 * 128, 0);
+                const size_t outBytes = size_t(kWidth) * kHeight * (yuy2 ? 2 : 3);
+                std::vector<uint8_t> direct(outBytes), reference(outBytes);
+                OutputJob job{};
+                job.width = kWidth;
+                job.height = kHeight;
+                job.progressiveFrame = progressiveFrame;
+                job.yuy2 = yuy2;
+                for (int p = 0; p < 3; ++p)
+                    job.filterPlanes[p] = scratch.data() + (p ? kWidth * kHeight + (p - 1) * kCw * kCh : 0);
+                for (int i = 0; i < 5; ++i)
+                    job.rows[i] = rows.data() + 128 * i;
+                for (int p = 0; p < 3; ++p)
+                    job.planes[p] = planes[p].data();
+                job.lineFilter = true;
+                job.output = direct.data();
+                ConvertPicture(*dsp, job);
+
+                // The reference: odd rows from 1 on filtered in place in a copy, top to bottom.
+                std::vector<uint8_t> copy[3] = {planes[0], planes[1], planes[2]};
+                const int counts[3] = {kHeight / 2 - 2, (kHeight / 2 - 2) / 2 - 1, (kHeight / 2 - 2) / 2 - 1};
+                for (int p = 0; p < 3; ++p) {
+                    const int w = p ? kCw : kWidth;
+                    for (int i = 0; i < counts[p]; ++i)
+                        for (int x = 0; x < w; x += 8)
+                            media::decoder::DeinterlaceLineFilter(copy[p].data() + size_t((2 * i + 1) * w + x), w,
+                                                                  media::decoder::LineFilterMean::kRounded);
+                    job.planes[p] = copy[p].data();
+                }
+                job.lineFilter = false;
+                job.output = reference.data();
+                ConvertPicture(*dsp, job);
+                ASSERT_EQ(direct, reference);
+                EXPECT_NE(copy[0], planes[0]) << "the picture has rows the filter changes";
+            }
 }
 
 }  // namespace

@@ -145,6 +145,38 @@ TEST(PictureDecoding, VectorReachingOutsideTheReferenceLeavesTheAreaUnpredicted)
     EXPECT_EQ(MbLuma(t, p1, 1, 0), FlatValue(60));
 }
 
+// In a picture of a single macroblock a half-sample vector needs one row or column more than
+// the reference has: the area is left as it was instead of reading past the plane.
+TEST(PictureDecoding, HalfSampleVectorInATinyPictureLeavesTheAreaUnpredicted) {
+    struct Case {
+        const char* name;
+        int motionType;
+        std::vector<int> fieldSelects, deltas;
+    };
+    const Case cases[] = {
+        {"frame vector, half a sample right", 2, {}, {1, 0}},
+        {"field vectors, half a field row down", 1, {0, 1}, {0, 1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        TestDecoder t(16, 16);
+        ASSERT_EQ(t.Decode(0, FlatIntraPicture(16, 16, Flat{60, 0, 0})), VDEC_OK);
+        StreamWriter w;
+        PictureParams p;
+        p.type = 2;
+        p.framePredFrameDct = 0;
+        w.Picture(p);
+        w.Slice(0);
+        w.Increment(1);
+        w.ForwardNotCoded(p, c.motionType, c.fieldSelects, c.deltas);
+        ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        const FrameSet& f = t.decoder().Channel(0)->backwardReference;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(f.plane[0][16 * y + x], 16) << c.name << " at " << x << "," << y;
+        EXPECT_EQ(f.plane[1][0], FlatValue(0)) << c.name << ": chroma needs no half sample and is predicted";
+    }
+}
+
 TEST(PictureDecoding, PPictureBeforeAnyIPicturePredictsFromBlack) {
     TestDecoder t(64, 32);
     ASSERT_EQ(t.Decode(0, CopyingPPicture(64, 32, true)), VDEC_OK);
@@ -241,6 +273,38 @@ TEST(PictureDecoding, SaturatesDequantisedCoefficients) {
 // Mismatch control: a block whose coefficients add up to an even number gets a 1 at the last
 // position. Coded with that 1 explicitly (the sum then odd), it must decode to the same
 // picture; this block is one where the 1 changes samples.
+// Levels of the code table saturate too: +-40 at quantiser_scale 62 goes past the range
+// and must give what the escaped extremes 2047 and -2048 give.
+TEST(PictureDecoding, SaturatesLevelsOfTheCodeTable) {
+    auto decode = [](auto&& writeCoefficient) {
+        StreamWriter w;
+        w.Sequence(16, 16);
+        PictureParams p;
+        w.Picture(p);
+        w.Slice(0, 31);
+        w.Increment(1);
+        w.Code("1");
+        for (int b = 0; b < 6; ++b) {
+            w.DcDifferential(b >= 4, 0);
+            if (b == 0)
+                writeCoefficient(w);  // raster position 1, weight 16
+            w.EndOfBlock();
+        }
+        TestDecoder t(16, 16);
+        EXPECT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+        return std::vector<uint8_t>(t.Shown().plane[0], t.Shown().plane[0] + 256);
+    };
+    for (const bool negative : {false, true}) {
+        const std::vector<uint8_t> coded = decode([&](StreamWriter& w) {
+            w.Code("000000000010000");  // run 0, level 40
+            w.Put(negative ? 1 : 0, 1);
+        });
+        const std::vector<uint8_t> escaped = decode([&](StreamWriter& w) { w.Escape(0, negative ? -2048 : 2047); });
+        EXPECT_EQ(coded, escaped) << (negative ? "-40" : "+40");
+        EXPECT_NE(coded[0], coded[7]) << "the coefficient shows";
+    }
+}
+
 TEST(PictureDecoding, MismatchControlTogglesTheLastCoefficient) {
     auto decode = [](bool explicitLast) {
         StreamWriter w;

@@ -71,26 +71,30 @@ TEST_P(ReferenceDecode, MatchesFfmpegPictureByPicture) {
 INSTANTIATE_TEST_SUITE_P(Streams, ReferenceDecode, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
 
-// The SSE2 kernels and the scalar reference decode a whole stream to the same bytes.
+// Each SIMD kernel set and the scalar reference decode a whole stream to the same bytes.
 TEST(ReferenceDecode, ScalarAndSimdKernelsDecodeIdentically) {
-    const media::decoder::DspKernels* simd = media::decoder::Sse2Kernels();
-    if (!simd)
-        GTEST_SKIP() << "no SSE2 on this processor";
+    const std::vector<const media::decoder::DspKernels*> sets = media::decoder::SimdKernelSets();
+    if (sets.empty())
+        GTEST_SKIP() << "no SIMD kernels on this processor";
     const fs::path dir = testing_support::MakeTempDir("kernels");
     const fs::path stream = MakeFfmpegStream(dir, "kernels", 352, 288, 8,
                                              "-g 8 -bf 2 -b:v 2M -flags +ildct+ilme -alternate_scan 1");
     const std::vector<uint8_t> data = ReadFile(stream);
     const auto units = media::decoder::SplitPictures(data.data(), data.size());
-    TestDecoder scalar(352, 288, 1, VDEC_FORMAT_YUY2, 0), fast(352, 288, 1, VDEC_FORMAT_YUY2, 0);
-    scalar.decoder().UseKernels(media::decoder::ScalarKernels());
-    fast.decoder().UseKernels(*simd);
-    scalar.decoder().SetDeinterlace(1);
-    fast.decoder().SetDeinterlace(1);
-    const size_t bytes = size_t(2) * scalar.Width() * scalar.Height();
-    for (const auto& unit : units) {
-        const std::vector<uint8_t> buffer(data.begin() + long(unit.offset), data.begin() + long(unit.offset + unit.length));
-        ASSERT_EQ(scalar.Decode(0, buffer), fast.Decode(0, buffer));
-        ASSERT_EQ(0, std::memcmp(scalar.Output(), fast.Output(), bytes));
+    for (const media::decoder::DspKernels* simd : sets) {
+        SCOPED_TRACE(simd->name);
+        TestDecoder scalar(352, 288, 1, VDEC_FORMAT_YUY2, 0), fast(352, 288, 1, VDEC_FORMAT_YUY2, 0);
+        scalar.decoder().UseKernels(media::decoder::ScalarKernels());
+        fast.decoder().UseKernels(*simd);
+        scalar.decoder().SetDeinterlace(1);
+        fast.decoder().SetDeinterlace(1);
+        const size_t bytes = size_t(2) * scalar.Width() * scalar.Height();
+        for (const auto& unit : units) {
+            const std::vector<uint8_t> buffer(data.begin() + long(unit.offset),
+                                              data.begin() + long(unit.offset + unit.length));
+            ASSERT_EQ(scalar.Decode(0, buffer), fast.Decode(0, buffer));
+            ASSERT_EQ(0, std::memcmp(scalar.Output(), fast.Output(), bytes));
+        }
     }
 }
 
