@@ -560,6 +560,11 @@ TEST_F(TransferTest, CommunicationMenu) {
     QAction* com3 = form.MenuItem(QStringLiteral("Menu_Com3"));
     ASSERT_TRUE(com1->isEnabled());
     ASSERT_TRUE(network->isChecked());
+    // The transfer module enables its own items and greys none of the window's others.
+    for (const char* name : {"Menu_Network", "Menu_Com1", "Menu_Com2", "Menu_Com3", "Menu_Com4", "Menu_UpLoad",
+                             "Menu_DownLoad", "Menu_English", "Menu_Korean", "Menu_French"}) {
+        EXPECT_TRUE(form.MenuItem(QLatin1String(name))->isEnabled()) << name;
+    }
 
     com1->trigger();
     EXPECT_TRUE(com1->isChecked());
