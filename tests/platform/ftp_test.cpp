@@ -299,7 +299,13 @@ TEST_F(FtpServerTest, SinkAndSourceFailuresStopTheTransfer) {
                               return ++reads == 1 ? 1 : -1;
                           }),
               FtpResult::LocalFailed);
-    EXPECT_EQ(server->Count("RECEIVED"), 0);  // the server never saw a complete upload
+    // A stream-mode upload cannot tell the server it was cut: depending on how far the data
+    // connection got, the server holds nothing or the one byte read before the failure.
+    std::string stored;
+    if (server->ReadFile("/g.bin", stored)) {
+        EXPECT_LE(stored.size(), 1u);
+    }
+    EXPECT_TRUE(session.IsConnected());
 }
 
 TEST_F(FtpServerTest, AStalledTransferTimesOut) {
