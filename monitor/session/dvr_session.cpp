@@ -1,0 +1,899 @@
+#include "monitor/session/dvr_session.h"
+
+#include "media/app/disk_space.h"
+#include "media/app/program_paths.h"
+#include "media/app/registry_setting.h"
+#include "media/display/status_picture.h"
+#include "monitor/session/request_worker.h"
+#include "monitor/session/session_messages.h"
+#include "platform/video_surface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace monitor {
+
+namespace {
+
+constexpr int kQuadLayout = 2;
+constexpr int kSingleLayout = 1;
+// Nobody's search reply is this long (a day of every camera is a few kilobytes); a DVR that
+// sends more is cut off here.
+constexpr std::size_t kMaxSearchReply = 4u << 20;
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+SessionOptions WithDefaults(SessionOptions options) {
+    if (!options.hasFreeSpace)
+        options.hasFreeSpace = [](const std::filesystem::path& folder) {
+            return media::HasFreeDiskSpaceAt(QFile::decodeName(folder.c_str()));
+        };
+    if (!options.clock)
+        options.clock = [] { return std::chrono::system_clock::now(); };
+    return options;
+}
+
+}  // namespace
+
+int StatusPictureId(StatusPicture kind) {
+    switch (kind) {
+    case StatusPicture::Idle: return 344;
+    case StatusPicture::Connecting: return 333;
+    case StatusPicture::ConnectionFailed: return 334;
+    default: return 416;
+    }
+}
+
+CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
+    : QObject(parent),
+      options_(WithDefaults(std::move(options))),
+      streamCancel_(std::make_shared<platform::HttpCancel>()),
+      reader_([this](const dvr::StreamPacket& packet) { return OnPacket(packet); }),
+      recorder_(SessionRecorder::Hooks{
+          options_.hasFreeSpace,
+          [this](int channel) { return NextRecordingName(channel); },
+          [this](int channel, dvr::RecordingFile* file, bool on) { SetAudioTarget(channel, file, on); },
+          [this](int channel) {
+              // Posted like every other report: an owner that stops its recordings in answer
+              // must not do so inside the call that started them.
+              if (OnGuiThread())
+                  QMetaObject::invokeMethod(this, [this, channel] { emit RecordStop(channel); }, Qt::QueuedConnection);
+              else
+                  emit RecordStop(channel);
+          },
+          [] { ShowSessionMessage(kMsgRecordFailed); },
+      }) {}
+
+CDvrSession::~CDvrSession() {
+    Close(true);
+    for (QWidget* window : videoWindows_)
+        if (window != nullptr)
+            window->removeEventFilter(this);
+}
+
+// --- Connection ---
+
+bool CDvrSession::Open(int loginMode, const QString& dvrName, const QString& address, std::uint16_t port,
+                       const QString& userId, const QString& password) {
+    if (thread_.Running() || videoManager_)
+        Close(true);
+    const std::string id = Utf8(userId);
+    const std::string pw = Utf8(password);
+    // The DVR reads the values as they are: one that would add or change a field is never
+    // sent.
+    if (!dvr::IsSafeFormValue(id) || !dvr::IsSafeFormValue(pw)) {
+        ShowSessionMessage(kMsgUnsafeValue);
+        return false;
+    }
+    loginMode_ = loginMode;
+    dvrName_ = Utf8(dvrName);
+    address_ = Utf8(address);
+    port_ = port;
+    userId_ = id;
+    password_ = pw;
+    mode_ = kLiveMode;
+    return StartReceiving();
+}
+
+bool CDvrSession::OpenPlayback(const QString& remoteFile) {
+    if (thread_.Running() || videoManager_)
+        Close(true);
+    const std::string file = Utf8(remoteFile);
+    if (!dvr::IsSafeFormValue(file)) {
+        ShowSessionMessage(kMsgUnsafeValue);
+        return false;
+    }
+    remoteFile_ = file;
+    mode_ = kPlaybackMode;
+    return StartReceiving();
+}
+
+void CDvrSession::SetServer(const QString& address, std::uint16_t port) {
+    address_ = Utf8(address);
+    port_ = port;
+}
+
+bool CDvrSession::StartReceiving() {
+    acceptKindChange_ = true;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        recordingSuspended_[ch] = false;
+        videoLost_[ch] = false;
+    }
+    quadRecordingSuspended_ = false;
+    audioPending_ = true;
+    pictureFormat_.reset();
+    if (videoManager_) {
+        videoManager_->Shutdown();
+        videoManager_.reset();
+    }
+    videoManager_ = std::make_unique<media::CVideoManager>();
+    for (int ch = 0; ch < kChannels; ++ch)
+        videoManager_->SetChannelWindow(ch, videoWindows_[ch]);
+    for (auto& flag : hasVideo_)
+        flag = false;  // a new connection draws nothing before its first key frame
+    firstData_ = true;
+    endOfFile_ = false;
+    streamCancel_->Reset();
+    if (!thread_.Start([this] { ReceiveLoop(); })) {
+        ShowSessionMessage(kMsgBeginThreadFailed);
+        return false;
+    }
+    return true;
+}
+
+void CDvrSession::Close(bool quiet) {
+    if (!quiet) {
+        emit StreamStarted(0);
+        for (int ch = 0; ch < kChannels; ++ch)
+            SetCaption(ch, {});
+        if (connected_ && !endOfFile_) {
+            // The logout ends the DVR's stream: the receive thread must not log in again
+            // meanwhile, and both commands name the connection being closed.
+            const std::uint8_t cid = connectionId_;
+            thread_.RequestStop();
+            PostCommand(dvr::CommandBody(dvr::CommandOp::Logout, cid));
+            PostCommand(dvr::CommandBody(dvr::CommandOp::CloseAudio, cid));
+        }
+    }
+    thread_.Stop(options_.timings.stopGrace, [this] { streamCancel_->Cancel(); });
+    StopAudio();
+    if (videoManager_) {
+        videoManager_->Shutdown();
+        videoManager_.reset();
+    }
+    stream_.reset();
+    reader_.Reset();
+    quadStream_ = false;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        channelStarted_[ch] = false;
+        decodeStarted_[ch] = false;
+        motion_[ch] = false;
+        sensor_[ch] = false;
+        recordMark_[ch] = false;
+        channelOn_[ch] = false;
+    }
+    connected_ = false;
+    endOfFile_ = false;
+}
+
+void CDvrSession::ReceiveLoop() {
+    const SessionTimings& timings = options_.timings;
+    int failedReads = 0;
+    std::vector<std::uint8_t> buffer;
+    while (!thread_.StopRequested()) {
+        if (!connected_) {
+            if (mode_ == kLiveMode)
+                ShowStatusPictures(StatusPicture::Connecting);
+            if (!Login()) {
+                if (!thread_.StopRequested())
+                    OnConnectionLost();
+                break;
+            }
+        }
+        std::size_t available = 0;
+        platform::HttpResult result = WaitForStreamData(available);
+        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
+            break;
+        if (result == platform::HttpResult::TimedOut) {
+            OnConnectionLost();  // the watchdog: nothing came for too long
+            break;
+        }
+        if (result != platform::HttpResult::Ok) {
+            // The stream ran dry or broke: log in again a few times before giving up.
+            if (!Relogin()) {
+                if (!thread_.StopRequested())
+                    OnConnectionLost();
+                break;
+            }
+            continue;
+        }
+        buffer.resize(available);
+        std::size_t got = 0;
+        result = stream_->Read(buffer.data(), buffer.size(), got);
+        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
+            break;
+        if (result != platform::HttpResult::Ok || got == 0) {
+            if (++failedReads > timings.readRetries) {
+                OnConnectionLost();
+                break;
+            }
+            if (thread_.SleepUnlessStopped(timings.readRetryWait))
+                break;
+            continue;
+        }
+        failedReads = 0;
+        if (firstData_.exchange(false))
+            emit StreamStarted(mode_);
+        connected_ = true;
+        const dvr::ReaderAction action = reader_.Feed({buffer.data(), got});
+        if (thread_.StopRequested())
+            break;  // a stop, or the end of the played file: no loss to report
+        if (action == dvr::ReaderAction::Stop) {
+            OnConnectionLost();
+            break;
+        }
+    }
+    CloseStream();
+    connected_ = false;
+    StopAudio();
+}
+
+bool CDvrSession::Login() {
+    CloseStream();
+    reader_.Reset();  // nothing of an old stream reaches the new one
+    dvr::RequestBody body = mode_ == kLiveMode ? dvr::LiveLoginBody(userId_, password_)
+                                               : dvr::PlaybackLoginBody(remoteFile_, userId_, password_);
+    if (!body.ok())
+        return false;
+    platform::HttpTimeouts timeouts = options_.timings.http;
+    timeouts.idle = options_.timings.watchdog;
+    stream_ = std::make_unique<platform::HttpRequest>(platform::kAgentStream, timeouts, streamCancel_);
+    const platform::HttpResult result = stream_->Post(address_, port_, platform::kDvrRequestPath, body.text);
+    std::fill(body.text.begin(), body.text.end(), '\0');
+    if (result != platform::HttpResult::Ok || stream_->StatusCode() != 200) {
+        CloseStream();
+        return false;
+    }
+    return true;
+}
+
+bool CDvrSession::Relogin() {
+    for (int attempt = 0; attempt < options_.timings.loginAttempts; ++attempt) {
+        if (thread_.StopRequested())
+            return false;
+        if (Login())
+            return true;
+    }
+    return false;
+}
+
+platform::HttpResult CDvrSession::WaitForStreamData(std::size_t& available) {
+    for (;;) {
+        const platform::HttpResult result = stream_->WaitForData(available);
+        // A paused playback sends nothing, for as long as the user likes.
+        if (result == platform::HttpResult::TimedOut && playbackPaused_ && !thread_.StopRequested())
+            continue;
+        return result;
+    }
+}
+
+void CDvrSession::CloseStream() {
+    if (stream_) {
+        stream_->Close();
+        stream_.reset();
+    }
+}
+
+void CDvrSession::OnConnectionLost() {
+    connected_ = false;
+    ShowStatusPictures(StatusPicture::ConnectionFailed);
+    emit ConnectionLost();
+}
+
+// --- Sound ---
+
+void CDvrSession::StartAudio(std::uint8_t connectionId) {
+    audioPending_ = false;
+    media::AudioSessionOptions options = options_.audio;
+    options.timeouts = options_.timings.http;
+    options.onRecordFailed = [this](int channel) { recorder_.OnAudioWriteFailed(channel); };
+    auto audio = std::make_unique<media::CAudioSession>([this](int level) { emit AudioReady(level); }, address_,
+                                                        port_, userId_, password_, mode_, connectionId,
+                                                        std::move(options));
+    if (!audio->Start())
+        return;  // the connection runs without sound
+    {
+        std::lock_guard lock(audioMutex_);
+        audio_ = std::move(audio);
+    }
+    recorder_.AttachAudio();  // a recording that already runs gets the sound too
+}
+
+void CDvrSession::StopAudio() {
+    std::unique_ptr<media::CAudioSession> audio;
+    {
+        std::lock_guard lock(audioMutex_);
+        audio = std::move(audio_);
+    }
+    // Outside the lock: the audio thread may be reporting a failed write, which switches
+    // the sound's target under it.
+    if (audio) {
+        audio->RequestStop();
+        audio->Stop();
+    }
+}
+
+void CDvrSession::SetAudioTarget(int channel, dvr::RecordingFile* file, bool on) {
+    std::lock_guard lock(audioMutex_);
+    if (audio_)
+        audio_->SetRecordFile(channel, file, on);
+}
+
+void CDvrSession::SetAudioVolume(int level) {
+    std::lock_guard lock(audioMutex_);
+    if (audio_)
+        audio_->SetVolume(level);
+}
+
+void CDvrSession::SetAudioMute(int channel, bool muted) {
+    std::lock_guard lock(audioMutex_);
+    if (audio_)
+        audio_->SetChannelMute(channel, muted);
+}
+
+void CDvrSession::PauseAudio() {
+    std::lock_guard lock(audioMutex_);
+    if (audio_)
+        audio_->Pause();
+}
+
+void CDvrSession::ResumeAudio() {
+    std::lock_guard lock(audioMutex_);
+    if (audio_)
+        audio_->Resume();
+}
+
+bool CDvrSession::IsAudioReady() const {
+    std::lock_guard lock(audioMutex_);
+    return audio_ && audio_->IsOutputOpen();
+}
+
+// --- The stream ---
+
+dvr::ReaderAction CDvrSession::OnPacket(const dvr::StreamPacket& packet) {
+    if (thread_.StopRequested())
+        return dvr::ReaderAction::Stop;
+    connectionId_ = packet.header.connectionId;
+    switch (packet.kind) {
+    case dvr::PacketKind::Status: {
+        const std::uint8_t code = packet.StatusCode();
+        ShowStatusMessage(code);
+        if (dvr::IsEndOfFile(code)) {
+            endOfFile_ = true;
+            thread_.RequestStop();
+            emit ShowLastResult();
+            // Every recording ends with the file, not only the first channel's.
+            if (recorder_.AnyRecording())
+                emit RecordStop(kQuadChannel);
+        }
+        return dvr::ReaderAction::Stop;
+    }
+    case dvr::PacketKind::DvrInfo: {
+        std::lock_guard lock(infoMutex_);
+        dvrInfo_ = dvr::ParseDvrInfoRecord(packet.payload);
+        return dvr::ReaderAction::Continue;
+    }
+    case dvr::PacketKind::WrongDevice:
+        ShowSessionText(dvr::kWrongDeviceText);
+        return dvr::ReaderAction::Stop;
+    case dvr::PacketKind::Media:
+        break;
+    }
+    if (audioPending_)
+        StartAudio(packet.header.connectionId);
+    return HandleFrame(packet.payload) ? dvr::ReaderAction::Continue : dvr::ReaderAction::Stop;
+}
+
+bool CDvrSession::ApplyPictureFormat(const dvr::MediaFrameHeader& header, bool& drop) {
+    drop = false;
+    const std::optional<int> format = dvr::ResolvePictureFormat(pictureFormat_, header);
+    if (!format) {
+        drop = true;  // no picture size is known yet: nothing to show it in
+        return true;
+    }
+    if (format == pictureFormat_)
+        return true;
+    pictureFormat_ = format;
+    videoManager_->SetPictureFormat(*format);
+    for (int ch = 0; ch < kChannels; ++ch)
+        if (!videoManager_->CreateChannelSurfaces(ch))
+            return false;
+    videoManager_->InitDecoder();
+    videoManager_->OpenDecoder();
+    return true;
+}
+
+bool CDvrSession::HandleFrame(std::span<const std::uint8_t> payload) {
+    const dvr::MediaFrame frame = dvr::ParseMediaFrame(payload);
+    if (frame.error != dvr::MediaFrameError::None)
+        return true;  // no channel it could belong to: dropped
+    const dvr::MediaFrameHeader& header = frame.header;
+
+    bool drop = false;
+    if (!ApplyPictureFormat(header, drop))
+        return false;  // no surfaces for the new size: the stream cannot be shown
+    if (drop)
+        return true;
+
+    // A stream is quad or single from its first frame on; a switch means the DVR's set-up
+    // changed under the connection.
+    const bool quad = header.IsQuad();
+    const bool accepted = quad ? (quadStream_ || acceptKindChange_) : (!quadStream_ || acceptKindChange_);
+    if (!accepted) {
+        acceptKindChange_ = true;
+        ShowSessionMessage(kMsgSettingChanged);
+        return false;
+    }
+    acceptKindChange_ = false;
+
+    const int slot = quad ? 0 : header.channel;
+    {
+        std::lock_guard lock(headerMutex_);
+        if (header.IsKeyFrame())
+            lastKeyFrameHeader_[slot] = header;
+        lastHeader_[slot] = header;
+    }
+
+    const bool live = mode_ == kLiveMode;
+    if (quad) {
+        HandleQuadFrame(header, payload, frame.data);
+        if (live)
+            UpdateRecordMark(0, header.RecordMark(), true);
+        for (int ch = 0; ch < kChannels; ++ch)
+            ReportEvents(ch, header.MotionOn(ch), header.SensorOn(ch));
+    } else {
+        HandleChannelFrame(header, payload, frame.data);
+        if (live)
+            UpdateRecordMark(slot, header.RecordMark(), false);
+        if (channelOn_[slot])
+            ReportEvents(slot, header.MotionOn(slot), header.SensorOn(slot));
+    }
+    return true;
+}
+
+void CDvrSession::ReportEvents(int channel, bool motion, bool sensor) {
+    if (motion_[channel].exchange(motion) != motion)
+        emit MotionEvent(channel, motion);
+    if (sensor_[channel].exchange(sensor) != sensor)
+        emit SensorEvent(channel, sensor);
+}
+
+void CDvrSession::UpdateRecordMark(int slot, bool mark, bool allChannels) {
+    if (recordMark_[slot] == mark)
+        return;
+    recordMark_[slot] = mark;
+    if (allChannels) {
+        for (int ch = 0; ch < kChannels; ++ch)
+            videoManager_->SetRecordMark(ch, mark ? 1 : 0);
+    } else {
+        videoManager_->SetRecordMark(slot, mark ? 1 : 0);
+    }
+}
+
+void CDvrSession::MarkChannelLost(int channel) {
+    ShowStatusPicture(channel, StatusPicture::VideoLoss);
+    motion_[channel] = false;
+    emit MotionEvent(channel, false);
+    SetCaption(channel, {});
+    videoLost_[channel] = true;
+}
+
+void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
+                                  std::span<const std::uint8_t> data) {
+    if (!quadStream_) {
+        bool any = false;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (!channelStarted_[ch]) {
+                channelStarted_[ch] = true;
+                channelOn_[ch] = true;
+                any = true;
+            }
+        }
+        if (any)
+            emit ChannelStatusReset(kQuadChannel);
+        quadStream_ = true;
+    }
+
+    bool allLost = true;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const bool lost = header.VideoLost(ch);
+        if (lost && !videoLost_[ch])
+            MarkChannelLost(ch);
+        else if (!lost)
+            videoLost_[ch] = false;
+        allLost = allLost && lost;
+        videoManager_->SetChannelVisible(ch, channelOn_[ch] && !lost ? 1 : 0);
+    }
+
+    if (allLost) {
+        if (recorder_.Recording(0)) {
+            quadRecordingSuspended_ = true;
+            emit RecordStop(kQuadChannel);
+        }
+        return;  // nothing to record or show
+    }
+    if (quadRecordingSuspended_.exchange(false))
+        emit RecordResume(kQuadChannel);
+
+    recorder_.OnVideoFrame(header, payload, decodeStarted_[0]);
+
+    if (header.IsKeyFrame()) {
+        decodeStarted_[0] = true;
+        const QString time = QString::fromStdString(header.FormatDateTime());
+        for (int ch = 0; ch < kChannels; ++ch)
+            SetCaption(ch, channelOn_[ch] && !videoLost_[ch] ? time : QString());
+    }
+    if (decodeStarted_[0] && header.IsVideo()) {
+        std::lock_guard lock(displayMutex_);
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (channelOn_[ch] && !videoLost_[ch]) {
+                videoManager_->SetChannelSize(ch, clientSizes_[ch].width, clientSizes_[ch].height);
+                hasVideo_[ch] = true;
+            }
+        }
+        videoManager_->DecodeAndShow(kQuadLayout, 0, data.data(), static_cast<int>(data.size()), Zoom());
+    }
+}
+
+void CDvrSession::HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
+                                     std::span<const std::uint8_t> data) {
+    const int k = header.channel;
+    quadStream_ = false;
+    if (!channelStarted_[k]) {
+        channelStarted_[k] = true;
+        channelOn_[k] = true;
+        emit ChannelStatusReset(k);
+    }
+    if (!channelOn_[k]) {
+        motion_[k] = false;
+        sensor_[k] = false;
+        SetCaption(k, {});
+        videoManager_->SetChannelVisible(k, 0);
+        return;
+    }
+
+    if (header.VideoLost(k)) {
+        if (!videoLost_[k])
+            MarkChannelLost(k);
+        if (!recorder_.QuadRecording() && recorder_.Requested(k)) {
+            recordingSuspended_[k] = true;
+            emit RecordStop(k);
+        }
+        bool allLost = true;
+        for (int ch = 0; ch < kChannels; ++ch)
+            allLost = allLost && videoLost_[ch];
+        if (allLost && recorder_.QuadRecording() && recorder_.QuadRequested()) {
+            quadRecordingSuspended_ = true;
+            emit RecordStop(kQuadChannel);
+        }
+        return;
+    }
+    if (videoLost_[k]) {
+        videoLost_[k] = false;
+        if (recordingSuspended_[k].exchange(false))
+            emit RecordResume(k);
+        if (quadRecordingSuspended_.exchange(false))
+            emit RecordResume(kQuadChannel);
+    }
+
+    if (header.IsKeyFrame()) {
+        decodeStarted_[k] = true;
+        SetCaption(k, QString::fromStdString(header.FormatDateTime()) + QLatin1Char(' ') + ChannelTitle(k));
+    }
+    if (!decodeStarted_[k])
+        return;
+    recorder_.OnVideoFrame(header, payload, true);
+    if (header.IsVideo()) {
+        std::lock_guard lock(displayMutex_);
+        // Turned off meanwhile: the idle picture it shows now stays.
+        if (!channelOn_[k])
+            return;
+        videoManager_->SetChannelSize(k, clientSizes_[k].width, clientSizes_[k].height);
+        hasVideo_[k] = true;
+        videoManager_->DecodeAndShow(kSingleLayout, k, data.data(), static_cast<int>(data.size()), Zoom());
+    }
+}
+
+// --- Display ---
+
+void CDvrSession::BindChannelWindows(const std::array<QWidget*, kChannels>& videoWindows,
+                                     const std::array<QLabel*, kChannels>& captions) {
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (videoWindows_[ch] != nullptr)
+            videoWindows_[ch]->removeEventFilter(this);
+        videoWindows_[ch] = videoWindows[ch];
+        captions_[ch] = captions[ch];
+        if (QWidget* window = videoWindows_[ch]) {
+            window->installEventFilter(this);
+            clientSizes_[ch].width = window->width();
+            clientSizes_[ch].height = window->height();
+        }
+        ShowStatusPicture(ch, StatusPicture::Idle);
+    }
+}
+
+bool CDvrSession::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (watched == videoWindows_[ch]) {
+                const auto* window = static_cast<QWidget*>(watched);
+                // The receive thread sizes each drawing by it without touching the widget.
+                clientSizes_[ch].width = window->width();
+                clientSizes_[ch].height = window->height();
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CDvrSession::ShowStatusPicture(int channel, StatusPicture kind) {
+    if (!ValidChannel(channel))
+        return;
+    const QImage picture = media::LoadStatusPicture(StatusPictureId(kind));
+    std::lock_guard lock(displayMutex_);
+    statusPictures_[channel] = picture;
+    hasVideo_[channel] = false;
+    platform::ShowWindowPicture(videoWindows_[channel], picture);
+}
+
+void CDvrSession::ShowStatusPictures(StatusPicture kind) {
+    for (int ch = 0; ch < kChannels; ++ch)
+        ShowStatusPicture(ch, kind);
+}
+
+void CDvrSession::RedrawChannel(int channel) {
+    if (!ValidChannel(channel))
+        return;
+    std::lock_guard lock(displayMutex_);
+    if (!hasVideo_[channel]) {
+        platform::ShowWindowPicture(videoWindows_[channel], statusPictures_[channel]);
+        return;
+    }
+    if (!videoManager_)
+        return;  // the window keeps the last picture it was given
+    videoManager_->SetChannelSize(channel, clientSizes_[channel].width, clientSizes_[channel].height);
+    videoManager_->Redraw(quadStream_ ? 0 : channel, Zoom());
+}
+
+dvr::MediaFrameHeader CDvrSession::GetLastKeyFrameHeader(int channel) const {
+    if (!ValidChannel(channel))
+        return {};
+    std::lock_guard lock(headerMutex_);
+    if (lastKeyFrameHeader_[0].IsQuad())
+        return lastKeyFrameHeader_[0];
+    return lastKeyFrameHeader_[channel];
+}
+
+media::BitmapInfoHeader CDvrSession::GrabPicture(int channel, QPainter& target) {
+    if (!videoManager_)
+        return {};
+    return videoManager_->GetChannelBitmap(channel, target);
+}
+
+int CDvrSession::GetPictureWidth() const { return videoManager_ ? videoManager_->GetPictureWidth() : 0; }
+
+int CDvrSession::GetPictureHeight() const { return videoManager_ ? videoManager_->GetPictureHeight() : 0; }
+
+const std::uint8_t* CDvrSession::GetChannelPicture(int channel) const {
+    if (!videoManager_)
+        return nullptr;
+    return videoManager_->GetRgbPicture(quadStream_ ? 0 : channel);
+}
+
+void CDvrSession::FreeChannelBuffers() {
+    if (videoManager_)
+        videoManager_->FreeChannelBuffers();
+}
+
+void CDvrSession::SetSelectedChannel(int channel) { selectedChannel_ = channel; }
+
+void CDvrSession::SetZoom(const media::ZoomParams& zoom) {
+    std::lock_guard lock(zoomMutex_);
+    zoom_ = zoom;
+}
+
+media::ZoomParams CDvrSession::Zoom() const {
+    std::lock_guard lock(zoomMutex_);
+    return zoom_;
+}
+
+void CDvrSession::SetChannelOn(int channel, bool on) {
+    if (ValidChannel(channel))
+        channelOn_[channel] = on;
+}
+
+bool CDvrSession::ChannelOn(int channel) const { return ValidChannel(channel) && channelOn_[channel]; }
+
+void CDvrSession::ResetChannel(int channel) {
+    if (!ValidChannel(channel))
+        return;
+    decodeStarted_[channel] = false;
+    motion_[channel] = false;
+    sensor_[channel] = false;
+    recordingSuspended_[channel] = false;
+    videoLost_[channel] = false;
+    SetCaption(channel, {});
+    ShowStatusPicture(channel, StatusPicture::Idle);
+}
+
+void CDvrSession::SetCaption(int channel, const QString& text) {
+    bool changed = false;
+    {
+        std::lock_guard lock(captionMutex_);
+        // A channel the user turned off shows no caption, even from a frame that was being
+        // handled while it was turned off.
+        if (!text.isEmpty() && !channelOn_[channel])
+            return;
+        changed = captionTexts_[channel] != text;
+        captionTexts_[channel] = text;
+    }
+    if (OnGuiThread())
+        ApplyCaption(channel);
+    else if (changed)
+        QMetaObject::invokeMethod(this, [this, channel] { ApplyCaption(channel); }, Qt::QueuedConnection);
+}
+
+void CDvrSession::ApplyCaption(int channel) {
+    // The latest text, not the one of the moment the update was posted: a caption cleared on
+    // the GUI thread is not overwritten by an older update still in the queue.
+    QString text;
+    {
+        std::lock_guard lock(captionMutex_);
+        text = captionTexts_[channel];
+    }
+    if (QLabel* caption = captions_[channel])
+        caption->setText(text);
+}
+
+bool CDvrSession::HasVideo(int channel) const { return ValidChannel(channel) && hasVideo_[channel]; }
+
+bool CDvrSession::VideoLost(int channel) const { return ValidChannel(channel) && videoLost_[channel]; }
+
+bool CDvrSession::RecordingSuspended(int channel) const {
+    return ValidChannel(channel) && recordingSuspended_[channel];
+}
+
+QString CDvrSession::ChannelTitle(int channel) const {
+    std::lock_guard lock(infoMutex_);
+    if (!dvrInfo_)
+        return {};
+    return QString::fromLatin1(dvrInfo_->ChannelTitle(channel));
+}
+
+QString CDvrSession::DvrName() const { return QString::fromStdString(dvrName_); }
+
+// --- Commands and searches ---
+
+int CDvrSession::SendCommand(dvr::CommandOp op, std::uint8_t channel, std::uint8_t req, std::string_view remotePath,
+                             std::uint64_t size) {
+    const bool firmwareNotice = op == dvr::CommandOp::RamdiskUploaded || op == dvr::CommandOp::KernelUploaded;
+    if (!firmwareNotice && !connected_) {
+        ShowSessionMessage(kMsgCheckConnection);
+        return 0;
+    }
+    dvr::RequestBody body = dvr::CommandBody(op, connectionId_, channel, req, remotePath, size);
+    if (op == dvr::CommandOp::ChannelSwitch && req == 0 && ValidChannel(channel) && body.ok()) {
+        motion_[channel] = false;
+        sensor_[channel] = false;
+    }
+    return PostCommand(std::move(body));
+}
+
+int CDvrSession::PostCommand(dvr::RequestBody body) {
+    if (!body.ok())
+        return 0;
+    std::lock_guard lock(requestMutex_);
+    const WorkerOutcome outcome = PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text),
+                                               options_.timings.http, options_.timings.requestWait, false);
+    return outcome.Delivered() ? 1 : 0;
+}
+
+void CDvrSession::RequestSearch(const dvr::SearchRequest& request) {
+    if (!connected_) {
+        ShowSessionMessage(kMsgCheckConnection);
+        return;
+    }
+    dvr::RequestBody body = dvr::SearchBody(request);
+    if (!body.ok()) {
+        emit SearchReply({});
+        return;
+    }
+    QByteArray reply;
+    {
+        std::lock_guard lock(requestMutex_);
+        platform::HttpTimeouts timeouts = options_.timings.http;
+        timeouts.idle = options_.timings.searchReadIdle;
+        WorkerOutcome outcome = PostOnWorker(platform::kAgentSearch, address_, port_, std::move(body.text), timeouts,
+                                             options_.timings.requestWait, true);
+        if (outcome.response) {
+            // Everything the DVR sends until it ends the reply, each byte as it comes.
+            std::vector<std::uint8_t> chunk;
+            for (;;) {
+                std::size_t available = 0;
+                if (outcome.response->WaitForData(available) != platform::HttpResult::Ok)
+                    break;
+                chunk.resize(std::min(available, kMaxSearchReply - static_cast<std::size_t>(reply.size())));
+                std::size_t got = 0;
+                if (outcome.response->Read(chunk.data(), chunk.size(), got) != platform::HttpResult::Ok)
+                    break;
+                reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(got));
+                if (static_cast<std::size_t>(reply.size()) >= kMaxSearchReply)
+                    break;
+            }
+            outcome.response->Close();
+        }
+    }
+    emit SearchReply(reply);
+}
+
+// --- Recording ---
+
+bool CDvrSession::SetRecording(int channel, bool on, const std::filesystem::path& file) {
+    return recorder_.SetRecording(channel, on, file);
+}
+
+void CDvrSession::SetRollOver(int slot, bool on) { recorder_.SetRollOver(slot, on); }
+
+void CDvrSession::SetRecordingRequested(int channel, bool on) { recorder_.SetRequested(channel, on); }
+
+void CDvrSession::SetQuadRecordingRequested(bool on) { recorder_.SetQuadRequested(on); }
+
+void CDvrSession::ClearRecordingSuspended(int channel) {
+    if (ValidChannel(channel))
+        recordingSuspended_[channel] = false;
+}
+
+std::filesystem::path CDvrSession::MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword) {
+    if (!ValidChannel(channel) && channel != kQuadChannel)
+        return {};
+    const std::string word = Utf8(keyword);
+    {
+        std::lock_guard lock(keywordMutex_);
+        keywords_[channel == kQuadChannel ? 0 : channel] = word;
+    }
+    return BuildFileName(channel, kind, word);
+}
+
+std::filesystem::path CDvrSession::NextRecordingName(int channel) {
+    std::string word;
+    {
+        std::lock_guard lock(keywordMutex_);
+        word = keywords_[channel == kQuadChannel ? 0 : channel];
+    }
+    return BuildFileName(channel, dvr::MediaFileKind::Recording, word);
+}
+
+std::filesystem::path CDvrSession::BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const {
+    const QString folder =
+        kind == dvr::MediaFileKind::Capture ? media::CapturePath() : media::DataFolder(QStringLiteral("Record"));
+    const std::filesystem::path directory(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);  // a failure shows when the file is made
+    const dvr::FileNameTime time = dvr::LocalFileNameTime(options_.clock());
+    const dvr::MediaFilePath path =
+        dvr::BuildMediaFilePath(directory, dvrName_, time, static_cast<std::uint8_t>(channel), keyword, kind);
+    return path.ok() ? path.path : std::filesystem::path{};
+}
+
+}  // namespace monitor

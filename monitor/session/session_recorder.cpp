@@ -1,0 +1,233 @@
+#include "monitor/session/session_recorder.h"
+
+#include "media/audio/lock.h"
+
+#include <mutex>
+
+namespace monitor {
+
+using media::g_fileWriteMutex;
+
+SessionRecorder::SessionRecorder(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+SessionRecorder::~SessionRecorder() {
+    std::lock_guard lock(g_fileWriteMutex);
+    for (int slot = 0; slot < kChannels; ++slot)
+        CloseSlot(slot);
+}
+
+int SessionRecorder::SlotChannel(int slot) const { return slot == 0 && quadRecording_ ? kAllChannels : slot; }
+
+void SessionRecorder::Send(const Reports& reports) const {
+    if (reports.failure && hooks_.reportFailure)
+        hooks_.reportFailure();
+    if (hooks_.recordStop)
+        for (int channel : reports.stops)
+            hooks_.recordStop(channel);
+}
+
+bool SessionRecorder::OpenSlot(int slot, int channel, const std::filesystem::path& file) {
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    CloseSlot(slot);
+    s.path = file;
+    if (file.empty() || !s.file.Create(file))
+        return false;
+    if (hooks_.setAudioTarget)
+        hooks_.setAudioTarget(channel, &s.file, true);
+    audioFile_ = &s.file;
+    audioChannel_ = channel;
+    return true;
+}
+
+bool SessionRecorder::CloseSlot(int slot) {
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    // The sound leaves the file before it closes; a sound target that is another
+    // recording's file stays where it is.
+    if (audioFile_ == &s.file) {
+        if (hooks_.setAudioTarget)
+            hooks_.setAudioTarget(audioChannel_, &s.file, false);
+        audioFile_ = nullptr;
+    }
+    return !s.file.IsOpen() || s.file.Close();
+}
+
+void SessionRecorder::SetRecordingFlags(int channel, bool on) {
+    if (channel == kAllChannels) {
+        for (auto& flag : recording_)
+            flag = on;
+        quadRecording_ = on;
+    } else {
+        recording_[static_cast<std::size_t>(channel)] = on;
+        quadRecording_ = false;
+    }
+}
+
+void SessionRecorder::ClearKeyFrames() {
+    for (auto& flag : keyFrameStarted_)
+        flag = false;
+}
+
+void SessionRecorder::Fail(int slot, Reports& reports) {
+    const int channel = SlotChannel(slot);
+    CloseSlot(slot);
+    SetRecordingFlags(channel, false);
+    reports.failure = true;
+    reports.stops.push_back(channel);
+}
+
+bool SessionRecorder::SetRecording(int channel, bool on, const std::filesystem::path& file) {
+    const bool all = channel == kAllChannels;
+    if (!all && !ValidSlot(channel))
+        return false;
+    const int slot = all ? 0 : channel;
+    Reports reports;
+    bool ok = true;
+    {
+        std::lock_guard lock(g_fileWriteMutex);
+        SetRecordingFlags(channel, on);
+        if (on) {
+            rollOver_[static_cast<std::size_t>(slot)] = false;
+            if (!OpenSlot(slot, channel, file)) {
+                SetRecordingFlags(channel, false);  // nothing may claim to record while nothing is written
+                reports.failure = true;
+                reports.stops.push_back(channel);
+                ok = false;
+            }
+        } else {
+            if (!CloseSlot(slot))
+                reports.failure = true;  // the end of the file may not have reached the disk
+            ClearKeyFrames();
+        }
+    }
+    Send(reports);
+    return ok;
+}
+
+void SessionRecorder::SetRollOver(int slot, bool on) {
+    if (ValidSlot(slot))
+        rollOver_[static_cast<std::size_t>(slot)] = on;
+}
+
+void SessionRecorder::SetRequested(int channel, bool on) {
+    if (ValidSlot(channel))
+        requested_[static_cast<std::size_t>(channel)] = on;
+}
+
+void SessionRecorder::SetQuadRequested(bool on) { quadRequested_ = on; }
+
+bool SessionRecorder::Requested(int channel) const {
+    return ValidSlot(channel) && requested_[static_cast<std::size_t>(channel)];
+}
+
+bool SessionRecorder::QuadRequested() const { return quadRequested_; }
+
+bool SessionRecorder::Recording(int channel) const {
+    return ValidSlot(channel) && recording_[static_cast<std::size_t>(channel)];
+}
+
+bool SessionRecorder::QuadRecording() const { return quadRecording_; }
+
+bool SessionRecorder::AnyRecording() const {
+    for (const auto& flag : recording_)
+        if (flag)
+            return true;
+    return false;
+}
+
+std::filesystem::path SessionRecorder::FilePath(int slot) const {
+    if (!ValidSlot(slot))
+        return {};
+    std::lock_guard lock(g_fileWriteMutex);
+    return slots_[static_cast<std::size_t>(slot)].path;
+}
+
+void SessionRecorder::OnVideoFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
+                                   bool decodeStarted) {
+    const bool quad = header.IsQuad();
+    if (!quad && !ValidSlot(header.channel))
+        return;
+    const int keySlot = quad ? 0 : header.channel;
+    Reports reports;
+    {
+        std::lock_guard lock(g_fileWriteMutex);
+        int fileSlot = 0;
+        if (quad) {
+            if (!recording_[0])
+                return;
+        } else {
+            if (!decodeStarted || !recording_[static_cast<std::size_t>(keySlot)])
+                return;
+            if (!quadRecording_ && requested_[static_cast<std::size_t>(keySlot)])
+                fileSlot = keySlot;
+            else if (quadRecording_ && quadRequested_)
+                fileSlot = 0;  // the all-channels file takes every channel's frames
+            else
+                return;
+        }
+        if (header.IsKeyFrame())
+            keyFrameStarted_[static_cast<std::size_t>(keySlot)] = true;
+        if (!keyFrameStarted_[static_cast<std::size_t>(keySlot)])
+            return;
+        Slot& slot = slots_[static_cast<std::size_t>(fileSlot)];
+        if (!slot.file.IsOpen())
+            return;
+        if (rollOver_[static_cast<std::size_t>(fileSlot)]) {
+            RollOver(fileSlot, reports);  // this frame goes to neither file
+        } else if (!hooks_.hasFreeSpace || !hooks_.hasFreeSpace(slot.path.parent_path())) {
+            // The disk is full for every recording: the owner stops them all.
+            CloseSlot(fileSlot);
+            SetRecordingFlags(SlotChannel(fileSlot), false);
+            reports.stops.push_back(kAllChannels);
+        } else {
+            const dvr::RecordWriteResult result = slot.file.Append(payload);
+            if (result == dvr::RecordWriteResult::Failed || result == dvr::RecordWriteResult::NotOpen)
+                Fail(fileSlot, reports);
+            // A payload whose length disagrees with its header is not written: it would make
+            // every reader lose its place in the file.
+        }
+    }
+    Send(reports);
+}
+
+void SessionRecorder::RollOver(int slot, Reports& reports) {
+    const int channel = SlotChannel(slot);
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    const std::filesystem::path folder = s.path.parent_path();
+    const bool closed = CloseSlot(slot);
+    ClearKeyFrames();
+    rollOver_[static_cast<std::size_t>(slot)] = false;
+    if (!closed) {
+        Fail(slot, reports);
+        return;
+    }
+    if (!hooks_.hasFreeSpace || !hooks_.hasFreeSpace(folder)) {
+        SetRecordingFlags(channel, false);
+        reports.stops.push_back(kAllChannels);
+        return;
+    }
+    const std::filesystem::path next = hooks_.nextFileName ? hooks_.nextFileName(channel) : std::filesystem::path{};
+    if (!OpenSlot(slot, channel, next))
+        Fail(slot, reports);
+}
+
+void SessionRecorder::OnAudioWriteFailed(int channel) {
+    const int slot = channel == kAllChannels ? 0 : channel;
+    if (!ValidSlot(slot))
+        return;
+    Reports reports;
+    {
+        std::lock_guard lock(g_fileWriteMutex);
+        // Only the recording the sound was written to; it may have been stopped meanwhile.
+        if (SlotChannel(slot) == channel && slots_[static_cast<std::size_t>(slot)].file.IsOpen())
+            Fail(slot, reports);
+    }
+    Send(reports);
+}
+
+void SessionRecorder::AttachAudio() {
+    std::lock_guard lock(g_fileWriteMutex);
+    if (audioFile_ != nullptr && hooks_.setAudioTarget)
+        hooks_.setAudioTarget(audioChannel_, audioFile_, true);
+}
+
+}  // namespace monitor
