@@ -17,8 +17,6 @@
 
 namespace media {
 
-namespace ids = record_set_ids;
-
 namespace {
 
 QString ReadStored(const QString& name) {
@@ -36,12 +34,54 @@ Widget* Named(Widget* widget, int id) {
 
 }  // namespace
 
+int RecordSetDialogVariant::EntryOfTarget(int target) const {
+    if (quadTarget)
+        return media::EntryOfTarget(target);
+    return target >= 0 && target < EntryCount() ? target : 0;
+}
+
+const RecordSetDialogVariant& RecordSetDialogVariant::Monitor() {
+    namespace ids = record_set_ids;
+    static const RecordSetDialogVariant variant{
+        skin::MonitorSkinLayout(),
+        kRecordSetTemplate,
+        skin::monitor_rows::kRecordSettingsBackground,
+        skin::monitor_rows::kRecordSettingsFirst,
+        {QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("CH3"), QStringLiteral("CH4"),
+         QStringLiteral("QUAD")},
+        true,
+        ids::kGroup, ids::kContinuous, ids::kDuration, ids::kEndTime, ids::kKeywordLabel, ids::kEndDate,
+        ids::kDurationCombo, ids::kEndClock, ids::kKeyword, ids::kChannel, ids::kMinuteLabel,
+        kInvalidEndTimeMessage,
+    };
+    return variant;
+}
+
+const RecordSetDialogVariant& RecordSetDialogVariant::Viewer() {
+    static const RecordSetDialogVariant variant = [] {
+        QStringList views;
+        for (int view = 1; view <= kMaxRecordingEntries; ++view)
+            views << QStringLiteral("CH %1").arg(view);
+        return RecordSetDialogVariant{
+            skin::ViewerSkinLayout(), 274, 365, skin::viewer_rows::kRecordSettingsFirst, views, false,
+            // group, radios, keyword label, date, durations, time, keyword, entries, "Minute"
+            1071, 1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081,
+            1014,  // "Invalid "End Recording" Time/Date."
+        };
+    }();
+    return variant;
+}
+
 QValidator::State KeywordValidator::validate(QString& input, int&) const {
     return IsValidKeyword(input) ? Acceptable : Invalid;
 }
 
 CRecordSetDlg::CRecordSetDlg(QWidget* parent, Clock clock)
-    : CSkinDialog(skin::MonitorSkinLayout(), parent),
+    : CRecordSetDlg(RecordSetDialogVariant::Monitor(), parent, std::move(clock)) {}
+
+CRecordSetDlg::CRecordSetDlg(const RecordSetDialogVariant& variant, QWidget* parent, Clock clock)
+    : CSkinDialog(variant.table, parent),
+      variant_(variant),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })) {}
 
 CRecordSetDlg::~CRecordSetDlg() = default;
@@ -53,37 +93,35 @@ void CRecordSetDlg::SetTargetChannel(bool channelComboEnabled, int target, bool 
 }
 
 void CRecordSetDlg::OnInitDialog() {
-    using skin::monitor_rows::kRecordSettingsCount;
-    using skin::monitor_rows::kRecordSettingsFirst;
+    const RecordSetDialogVariant& ids = variant_;
     skin::ApplyDialogControlStyle(this);
-    Skin()->ApplySkin(skin::monitor_rows::kRecordSettingsBackground, kRecordSettingsFirst, kRecordSettingsCount);
-    if (auto* ok = Skin()->Button(kRecordSettingsFirst))
+    Skin()->ApplySkin(ids.background, ids.firstRow, 2);
+    if (auto* ok = Skin()->Button(ids.firstRow))
         connect(ok, &QAbstractButton::clicked, this, [this] { OnOK(); });
-    if (auto* close = Skin()->Button(kRecordSettingsFirst + 1))
+    if (auto* close = Skin()->Button(ids.firstRow + 1))
         connect(close, &QAbstractButton::clicked, this, [this] { CloseWithResult(QDialog::Rejected); });
 
-    const auto texts = skin::LoadDialogTexts(kRecordSetTemplate);
-    auto* group = Named(new QGroupBox(texts.value(ids::kGroup), this), ids::kGroup);
+    const auto texts = skin::LoadDialogTexts(ids.dialogTemplate);
+    auto* group = Named(new QGroupBox(texts.value(ids.group), this), ids.group);
     group->lower();
-    channel_ = Named(new QComboBox(this), ids::kChannel);
-    channel_->addItems({QStringLiteral("CH1"), QStringLiteral("CH2"), QStringLiteral("CH3"), QStringLiteral("CH4"),
-                        QStringLiteral("QUAD")});
+    channel_ = Named(new QComboBox(this), ids.entryList);
+    channel_->addItems(ids.entryNames);
     endType_ = new QButtonGroup(this);
-    const int radios[] = {ids::kContinuous, ids::kDuration, ids::kEndTime};
+    const int radios[] = {ids.continuous, ids.duration, ids.endTime};
     for (int type = 0; type < 3; ++type)
         endType_->addButton(Named(new QRadioButton(texts.value(radios[type]), this), radios[type]), type);
-    duration_ = Named(new QComboBox(this), ids::kDurationCombo);
+    duration_ = Named(new QComboBox(this), ids.durationCombo);
     for (int minutes : kDurationChoices)
         duration_->addItem(QString::number(minutes));
-    Named(new QLabel(texts.value(ids::kMinuteLabel), this), ids::kMinuteLabel);
-    endDate_ = Named(new QDateEdit(this), ids::kEndDate);
+    Named(new QLabel(texts.value(ids.minuteLabel), this), ids.minuteLabel);
+    endDate_ = Named(new QDateEdit(this), ids.endDate);
     endDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     endDate_->setCalendarPopup(true);
-    endClock_ = Named(new QTimeEdit(this), ids::kEndClock);
+    endClock_ = Named(new QTimeEdit(this), ids.endClock);
     endClock_->setDisplayFormat(QStringLiteral("HH:mm"));
     endClock_->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    Named(new QLabel(texts.value(ids::kKeywordLabel), this), ids::kKeywordLabel);
-    keyword_ = Named(new QLineEdit(this), ids::kKeyword);
+    Named(new QLabel(texts.value(ids.keywordLabel), this), ids.keywordLabel);
+    keyword_ = Named(new QLineEdit(this), ids.keyword);
     keyword_->setMaxLength(kKeywordMaxLength);
     keyword_->setValidator(new KeywordValidator(keyword_));
     LayoutControls();
@@ -93,7 +131,7 @@ void CRecordSetDlg::OnInitDialog() {
     endClock_->setTime(now.time());
     CheckEndType(RecordingEndType::Continuous);
     duration_->setCurrentIndex(0);
-    const int entry = EntryOfTarget(target_);
+    const int entry = variant_.EntryOfTarget(target_);
     channel_->setCurrentIndex(entry);
     LoadChannel(entry);
     ShowChannel(entry);
@@ -104,32 +142,33 @@ void CRecordSetDlg::OnInitDialog() {
 }
 
 void CRecordSetDlg::LayoutControls() {
+    const RecordSetDialogVariant& ids = variant_;
     auto place = [this](int id, int x, int y, int width, int height) {
         if (auto* widget = findChild<QWidget*>(QString::number(id)))
             widget->setGeometry(x, y, width, height);
     };
-    place(ids::kChannel, 10, 60, 60, 20);
-    place(ids::kGroup, 5, 35, 425, 120);
-    place(ids::kContinuous, 70, 50, 190, 40);
-    place(ids::kDuration, 70, 80, 180, 40);
-    place(ids::kEndTime, 70, 110, 150, 40);
-    place(ids::kDurationCombo, 250, 90, 50, 20);
-    place(ids::kMinuteLabel, 305, 90, 100, 20);
-    place(ids::kEndDate, 250, 120, 100, 20);
-    place(ids::kEndClock, 355, 120, 65, 20);
-    place(ids::kKeywordLabel, 83, 160, 150, 20);
-    place(ids::kKeyword, 250, 160, 100, 20);
+    place(ids.entryList, 10, 60, 60, 20);
+    place(ids.group, 5, 35, 425, 120);
+    place(ids.continuous, 70, 50, 190, 40);
+    place(ids.duration, 70, 80, 180, 40);
+    place(ids.endTime, 70, 110, 150, 40);
+    place(ids.durationCombo, 250, 90, 50, 20);
+    place(ids.minuteLabel, 305, 90, 100, 20);
+    place(ids.endDate, 250, 120, 100, 20);
+    place(ids.endClock, 355, 120, 65, 20);
+    place(ids.keywordLabel, 83, 160, 150, 20);
+    place(ids.keyword, 250, 160, 100, 20);
 }
 
 void CRecordSetDlg::OnChannelChange(int index) {
-    if (index < 0 || index >= kRecordingEntries)
+    if (!IsEntry(index))
         return;
     LoadChannel(index);
     ShowChannel(index);
 }
 
 void CRecordSetDlg::LoadChannel(int entry) {
-    if (entry < 0 || entry >= kRecordingEntries)
+    if (!IsEntry(entry))
         return;
     const QString endType = ReadStored(EndTypeValueName(entry));
     entries_[entry] = ParseRecordingEntry(endType, ReadStored(DurationValueName(entry)),
@@ -137,7 +176,7 @@ void CRecordSetDlg::LoadChannel(int entry) {
 }
 
 void CRecordSetDlg::ShowChannel(int entry) {
-    if (entry < 0 || entry >= kRecordingEntries || !duration_)
+    if (!IsEntry(entry) || !duration_)
         return;
     const RecordingEntry& stored = entries_[entry];
     const QDateTime now = clock_();
@@ -177,7 +216,7 @@ QString CRecordSetDlg::Keyword() const { return keyword_ ? keyword_->text() : QS
 bool CRecordSetDlg::OnOK() {
     EnsureInitialised();
     const int entry = channel_->currentIndex();
-    if (entry < 0 || entry >= kRecordingEntries)
+    if (!IsEntry(entry))
         return false;
     const int checked = CheckedEndType();
     const auto type = checked == 1 ? RecordingEndType::Duration
@@ -186,7 +225,7 @@ bool CRecordSetDlg::OnOK() {
     const QDate date = endDate_->date();
     const QTime time(endClock_->time().hour(), endClock_->time().minute());
     if (type == RecordingEndType::EndTime && !IsEndTimeAhead(date, time, clock_())) {
-        platform::ShowMessage(platform::LoadString(kInvalidEndTimeMessage));
+        platform::ShowMessage(platform::LoadString(variant_.invalidEndTimeMessage));
         return false;
     }
     const QString keyword = Keyword();

@@ -1,9 +1,11 @@
 #pragma once
 // The recording settings dialog: how the next local recording of a channel (or of the
-// quad picture) ends, and the keyword its file names carry; remembered per entry.
+// quad picture, or of a multi-viewer's view) ends, and the keyword its file names carry;
+// remembered per entry.
 #include "media/app/recording_rules.h"
 #include "media/skin/skin_dialog.h"
 
+#include <QStringList>
 #include <QValidator>
 
 #include <array>
@@ -35,16 +37,41 @@ constexpr int kEndDate = 1052, kDurationCombo = 1053, kEndClock = 1055, kKeyword
 }  // namespace record_set_ids
 constexpr int kInvalidEndTimeMessage = 2021;
 
+// The most entries a variant has (the multi-viewer's sixteen views).
+constexpr int kMaxRecordingEntries = 16;
+
+// What differs between the client's dialog (four channels and the quad recording) and the
+// multi-viewer's (sixteen views): entries, template, skin and control ids.
+struct RecordSetDialogVariant {
+    const skin::SkinLayoutTable& table;
+    int dialogTemplate;
+    int background, firstRow;  // OK, then Close
+    QStringList entryNames;    // the entry list's items; an entry's index names its values
+    bool quadTarget;           // target 255 is the quad entry (else a target is the entry)
+    int group, continuous, duration, endTime, keywordLabel, endDate, durationCombo, endClock, keyword, entryList,
+        minuteLabel;
+    int invalidEndTimeMessage;
+
+    int EntryCount() const { return static_cast<int>(entryNames.size()); }
+    // The entry a caller's target selects; anything outside the entries gives entry 0.
+    int EntryOfTarget(int target) const;
+
+    static const RecordSetDialogVariant& Monitor();  // TAVO_4CH
+    static const RecordSetDialogVariant& Viewer();   // Brenlo_4CH
+};
+
 class CRecordSetDlg : public skin::CSkinDialog {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
-    // The clock defaults to the local time.
+    // The clock defaults to the local time. Without a variant: the client's dialog.
     explicit CRecordSetDlg(QWidget* parent = nullptr, Clock clock = {});
+    CRecordSetDlg(const RecordSetDialogVariant& variant, QWidget* parent = nullptr, Clock clock = {});
     ~CRecordSetDlg() override;
 
     // Before the dialog opens: whether the channel can be chosen, the entry to show (0-3,
-    // or 255 for the quad recording) and whether a keyword can be typed.
+    // or 255 for the quad recording; the multi-viewer's view 0-15) and whether a keyword
+    // can be typed.
     void SetTargetChannel(bool channelComboEnabled, int target, bool keywordEnabled);
 
     // Reads an entry's stored values; shows an entry's end rule in the controls.
@@ -73,12 +100,14 @@ protected:
 private:
     void LayoutControls();
     void OnChannelChange(int index);
+    bool IsEntry(int entry) const { return entry >= 0 && entry < variant_.EntryCount(); }
 
+    const RecordSetDialogVariant& variant_;
     Clock clock_;
     bool channelComboEnabled_ = true;
     bool keywordEnabled_ = true;
     int target_ = 0;
-    std::array<RecordingEntry, kRecordingEntries> entries_{};
+    std::array<RecordingEntry, kMaxRecordingEntries> entries_{};
     QComboBox* channel_ = nullptr;
     QComboBox* duration_ = nullptr;
     QButtonGroup* endType_ = nullptr;

@@ -111,7 +111,8 @@ PixelRect CChannelView::ZoomRect(int layout, int index, const PixelRect& zoom) c
 // Converts the rows and columns of sourceRect_ into the surface frame. Surface row r shows
 // picture line r, or line 2r on a half-height surface.
 void CChannelView::CopyRows(const VideoSurface::Frame& frame, const std::uint8_t* picture) const {
-    const std::size_t pictureStep = static_cast<std::size_t>(bytesPerLine_) * (fullHeight_ ? 1 : 2);
+    const int lineBytes = sourceLineBytes_ >= bytesPerLine_ ? sourceLineBytes_ : bytesPerLine_;
+    const std::size_t pictureStep = static_cast<std::size_t>(lineBytes) * (fullHeight_ ? 1 : 2);
     const int begin = sourceRect_.left & ~1;  // conversion starts on a pixel pair
     for (int r = sourceRect_.top; r < sourceRect_.bottom; ++r) {
         ConvertYuy2Row(picture + static_cast<std::size_t>(r) * pictureStep, width_, begin, sourceRect_.right,

@@ -79,6 +79,10 @@ public:
     // Stores the picture size; the surface height follows the half-height choice made by
     // CreateSurfaces.
     void SetPictureSize(int width, int height);
+    // Bytes from one picture line to the next in the pictures DrawFrame gets, when they are
+    // laid out wider than the picture (a decoder opened for a larger size); 0 = width x 2.
+    // A value below width x 2 is ignored.
+    void SetSourceLineBytes(int bytes) { sourceLineBytes_ = bytes; }
 
     bool IsReady() const { return ready_ != 0; }
     bool IsFullHeight() const { return fullHeight_ != 0; }
@@ -99,6 +103,7 @@ private:
     int height_ = 0;
     int surfaceHeight_ = 0;
     int bytesPerLine_ = 0;
+    int sourceLineBytes_ = 0;
     PixelRect sourceRect_;
     PixelRect clientRect_;
     std::optional<QString> failureText_;

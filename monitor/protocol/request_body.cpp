@@ -71,6 +71,17 @@ RequestBody LiveLoginBody(std::string_view userId, std::string_view password) {
             kStreamTail};
 }
 
+RequestBody LiveLoginBody(std::string_view userId, std::string_view password, int channel) {
+    if (channel < 0 || channel > 3) {
+        return Refused(BodyError::OutOfRange);
+    }
+    if (!AllSafe({userId, password})) {
+        return Refused(BodyError::UnsafeValue);
+    }
+    return {Mode(RequestMode::LiveStream) + "&ID=" + std::string(userId) + "&PW=" + std::string(password) +
+            "&VER=1000&CH=" + std::to_string(channel + 1)};
+}
+
 RequestBody PlaybackLoginBody(std::string_view remoteFile, std::string_view userId, std::string_view password) {
     if (!AllSafe({remoteFile, userId, password})) {
         return Refused(BodyError::UnsafeValue);

@@ -47,6 +47,8 @@ struct RequestBody {
 
 // MODE 0: "MODE=0&ID=..&PW=..&VER=1000&CH=255".
 RequestBody LiveLoginBody(std::string_view userId, std::string_view password);
+// MODE 0 for one camera: "CH" = channel + 1 (1-4) asks for that channel's frames alone.
+RequestBody LiveLoginBody(std::string_view userId, std::string_view password, int channel);
 // MODE 2: the recorded file on the DVR to play.
 RequestBody PlaybackLoginBody(std::string_view remoteFile, std::string_view userId, std::string_view password);
 // MODE 1 (live) or 3 (playback): the audio connection, CID = the stream's CID + 100.

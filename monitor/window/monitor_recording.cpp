@@ -252,7 +252,14 @@ void CMonitorDlg::OnRecordTick(int timerId) {
         if (k < kChannels && slot.recordTimer == timerId) {
             if (++slot.rollOverCount >= kRollOverMinutes) {
                 slot.rollOverCount = 0;
-                session_->SetRollOver(k, true);  // the next file from the next key frame
+                // A recording whose duration ends with this minute gets no last, nearly empty file:
+                // the two minute timers may fire in either order.
+                // (The all-channel recording rolls over on channel 1's timer.)
+                const auto endsNow = [](const RecordingSlot& s) {
+                    return s.durationTimer != 0 && s.elapsedMinutes + 1 >= s.rule.durationMinutes;
+                };
+                if (!endsNow(slot) && !endsNow(slots_[kAllSlot]))
+                    session_->SetRollOver(k, true);  // the next file from the next key frame
             }
             return;
         }

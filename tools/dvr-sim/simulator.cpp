@@ -465,6 +465,14 @@ void Simulator::Impl::ServeLive(const std::shared_ptr<Connection>& connection, c
     if (Refused(*connection, setup, fields)) {
         return;
     }
+    // "CH" 1-4 asks for one camera alone (the multi-viewer's views); 255 or none for all four.
+    if (const auto wanted = fields.Number("CH", 1, 4)) {
+        connection->Update([&](StreamControl& c) {
+            for (int ch = 0; ch < 4; ++ch) {
+                c.channelOn[ch] = ch == *wanted - 1;
+            }
+        });
+    }
     const Registration registration(*this, streams, setup.connectionId, connection);
     Verbose("CID " + std::to_string(setup.connectionId) + ": live stream");
     RunLiveStream(*connection, setup);

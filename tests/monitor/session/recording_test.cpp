@@ -3,6 +3,7 @@
 #include "tests/monitor/session/session_fixture.h"
 
 #include "media/app/program_paths.h"
+#include "media/audio/lock.h"
 #include "monitor/protocol/packet_reader.h"
 #include "monitor/protocol/recording_file.h"
 #include "monitor/protocol/request_body.h"
@@ -222,14 +223,21 @@ TEST_F(DvrSessionTest, StoppingOneChannelRecordingLeavesTheOtherItsSound) {
     ASSERT_TRUE(session_->SetRecording(1, true, second));  // takes the sound
     ASSERT_TRUE(WaitUntil([&] { return VideoRecords(second) >= 5 && !ReadRecording(second).audio.empty(); }));
 
-    session_->SetRecording(0, false, {});
-    session_->SetRecordingRequested(0, false);
-    // Where the whole records written so far end.
-    const Bytes snapshot = ReadFile(second);
-    dvr::RecordingReader walk(snapshot);
-    for (dvr::RecordingRecord r; walk.Next(r) == dvr::RecordingReadStatus::Record;) {
+    // Where the file stood at the stop: holding the file-write mutex (recursive, as the stop
+    // takes it too) keeps every writer out between the stop and the look at the file, which
+    // then ends at a whole record.
+    std::size_t stoppedAt = 0;
+    {
+        std::lock_guard writers(media::g_fileWriteMutex);
+        session_->SetRecording(0, false, {});
+        session_->SetRecordingRequested(0, false);
+        const Bytes snapshot = ReadFile(second);
+        dvr::RecordingReader walk(snapshot);
+        for (dvr::RecordingRecord r; walk.Next(r) == dvr::RecordingReadStatus::Record;) {
+        }
+        ASSERT_EQ(walk.Offset(), snapshot.size());
+        stoppedAt = walk.Offset();
     }
-    const std::size_t stoppedAt = walk.Offset();
     ASSERT_TRUE(WaitUntil([&] {
         const Recording r = ReadRecording(second);
         return std::filesystem::file_size(second) > stoppedAt + 20000 && r.audio.size() >= 4;

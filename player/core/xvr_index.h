@@ -1,0 +1,159 @@
+#pragma once
+// Random access to one file the player shows: a recording (".xvr"), a still set (".xsr") or
+// a captured picture (".jpg" with its capture trailer). The file is mapped read-only and
+// scanned once into tables that say where every video frame, audio block and still picture
+// lies and when it was taken; playback copies frames straight out of the mapping.
+//
+// The ".xsr" still set: byte 0 reserved, byte 1 channel mask (bit n: channel n, 0-3, has a
+// picture), then per set bit, in ascending channel order, a 9-byte capture time record
+// followed by one baseline JPEG stream from SOI (FF D8) through EOI (FF D9). Pictures are
+// found by their markers only, so they carry no embedded thumbnails.
+//
+// No entry of any table ever points outside the file, and the tables never hold more than
+// kMaxFrames frames, kMaxAudioBlocks audio blocks and kMaxStills pictures.
+#include "media/still/capture_file.h"
+#include "monitor/protocol/media_frame.h"
+#include "platform/file_mapping.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace player {
+
+inline constexpr int kMaxFrames = 30000;
+inline constexpr int kMaxAudioBlocks = 3000;
+inline constexpr int kMaxStills = 4;
+inline constexpr int kIndexChannels = 4;
+// Audio blocks are always this many A-law bytes after their header, whatever it says.
+inline constexpr std::uint32_t kAudioBlockBytes = 2048;
+// Time stamps count 1/45,000 s.
+inline constexpr std::int64_t kTimeUnitsPerSecond = 45000;
+
+// What BuildIndex scans the mapped file as.
+enum XvrFileType : int {
+    kRecordingFile = 1,
+    kStillSetFile = 2,
+    kCapturePictureFile = 3,
+};
+
+// The result of BuildIndex for still files and for recordings of several channels; the
+// result 0 of an abandoned scan is also that of a recording of channel 0 alone.
+inline constexpr int kMixedChannels = 255;
+inline constexpr int kScanAbandoned = 0;
+
+// A frame's 45 kHz time stamp: header bytes 16-17 (high) and 20-21 (low), the 32-bit value
+// taken as signed.
+std::int64_t FrameTimeStamp(const dvr::MediaFrameHeader& header);
+
+class CXvrIndex {
+public:
+    // Called after every indexed frame or audio block, so a window can serve its messages
+    // during a long scan; returning false abandons the scan.
+    using ScanPump = std::function<bool()>;
+
+    CXvrIndex();
+    virtual ~CXvrIndex();
+    CXvrIndex(const CXvrIndex&) = delete;
+    CXvrIndex& operator=(const CXvrIndex&) = delete;
+
+    // Forgets any file, then maps the one open on `fd`, which the caller keeps open until
+    // after Close. False for an invalid descriptor, an empty file, a file too large for
+    // 32-bit offsets, or a failed mapping.
+    bool Open(int fd);
+    // Opens `path` read-only itself and keeps the descriptor until Close.
+    bool OpenPath(const std::filesystem::path& path);
+    bool MapFile(int fd);
+    // Releases the mapping (and a descriptor of OpenPath) and empties the tables.
+    void Close();
+    // Whether the mapped file looks like a recording: three records in a row, from offset 0,
+    // whose headers lie inside the file and whose reserved bytes are uniform.
+    bool IsValidFile() const;
+    // Scans the mapped file as `fileType`. Recording: kMixedChannels when the frames name
+    // more than one channel (or any quad picture), else the first frame's channel; still
+    // files: kMixedChannels; kScanAbandoned when the pump stopped the scan (counts stay -1).
+    int BuildIndex(int fileType);
+    // A copy of still picture i (SOI through EOI); empty for a picture not indexed.
+    std::vector<std::uint8_t> CopyStillImage(int i) const;
+    void Reset();
+    // Sorts entries first..last (inclusive) by time; out-of-range bounds are clipped.
+    void SortFramesByTime(int first, int last);
+    void SortAudioByTime(int first, int last);
+
+    void SetScanPump(ScanPump pump) { pump_ = std::move(pump); }
+
+    bool IsMapped() const { return mapping_.IsMapped(); }
+    std::uint32_t FileSize() const { return fileSize_; }
+    std::span<const std::uint8_t> View() const { return mapping_.Bytes(); }
+
+    // -1 until a recording has been indexed.
+    int FrameCount() const { return frameCount_; }
+    int AudioCount() const { return audioCount_; }
+
+    // Entries 0..FrameCount()-1 (the caller keeps to that range).
+    const dvr::MediaFrameHeader& FrameHeader(int i) const { return frameHeaders_[Index(i)]; }
+    std::uint32_t FrameOffset(int i) const { return frameOffsets_[Index(i)]; }
+    std::uint32_t FrameSize(int i) const { return frameSizes_[Index(i)]; }
+    std::int64_t FrameTime(int i) const { return frameTimes_[Index(i)]; }
+    // The frame data inside the mapping.
+    std::span<const std::uint8_t> FramePayload(int i) const;
+
+    // Entries 0..AudioCount()-1.
+    std::uint32_t AudioOffset(int i) const { return audioOffsets_[Index(i)]; }
+    std::int64_t AudioTime(int i) const { return audioTimes_[Index(i)]; }
+    // The block's kAudioBlockBytes A-law bytes inside the mapping.
+    std::span<const std::uint8_t> AudioBlock(int i) const;
+
+    bool ChannelPresent(int ch) const { return ValidChannel(ch) && channelPresent_[Index(ch)] != 0; }
+    bool ChannelHasVideo(int ch) const { return ValidChannel(ch) && channelHasVideo_[Index(ch)] != 0; }
+    bool QuadFramesPresent() const { return quadFramesPresent_ != 0; }
+    bool MixedChannels() const { return mixedChannels_ != 0; }
+
+    // Still pictures: byte 1 of the still head is the channel mask.
+    std::array<std::uint8_t, 2> StillHead() const { return stillHead_; }
+    std::uint8_t ChannelMask() const { return stillHead_[1]; }
+    // Pictures whose end was found (their length is not 0).
+    int StillCount() const;
+    std::uint32_t StillOffset(int i) const { return ValidStill(i) ? stillOffsets_[Index(i)] : 0; }
+    std::uint32_t StillLength(int i) const { return ValidStill(i) ? stillLengths_[Index(i)] : 0; }
+    media::CaptureTimeRecord StillTime(int i) const { return ValidStill(i) ? stillTimes_[Index(i)] : media::CaptureTimeRecord{}; }
+
+private:
+    static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+    static bool ValidChannel(int ch) { return ch >= 0 && ch < kIndexChannels; }
+    static bool ValidStill(int i) { return i >= 0 && i < kMaxStills; }
+    bool Pump() const { return !pump_ || pump_(); }
+    int ScanRecording();
+    void ScanStillSet();
+    void ScanCapturePicture();
+    media::CaptureTimeRecord ReadTimeRecord(std::size_t offset) const;
+
+    std::unique_ptr<std::int64_t[]> audioTimes_;
+    std::array<std::uint8_t, 2> stillHead_{};
+    std::array<int, kIndexChannels> channelPresent_{};
+    int quadFramesPresent_ = 0;
+    std::array<int, kIndexChannels> channelHasVideo_{};
+    int mixedChannels_ = 0;
+    platform::ReadOnlyFileMapping mapping_;
+    int ownedFd_ = -1;
+    std::uint32_t fileSize_ = 0;
+    std::unique_ptr<std::uint32_t[]> frameOffsets_;
+    std::unique_ptr<std::uint32_t[]> frameSizes_;
+    std::unique_ptr<dvr::MediaFrameHeader[]> frameHeaders_;
+    std::unique_ptr<std::int64_t[]> frameTimes_;
+    std::unique_ptr<std::uint32_t[]> audioOffsets_;
+    std::array<std::uint32_t, kMaxStills> stillOffsets_{};
+    std::array<std::uint32_t, kMaxStills> stillLengths_{};
+    std::array<media::CaptureTimeRecord, kMaxStills> stillTimes_{};
+    int frameCount_ = -1;
+    int audioCount_ = -1;
+    ScanPump pump_;
+};
+
+}  // namespace player

@@ -1,0 +1,241 @@
+#pragma once
+// The live connection of one view of the multi-viewer to one camera channel of one DVR: a
+// login for that channel, a worker that reads the endless stream, reassembles its packets,
+// decodes and draws the view's picture through the one shared CMultiVideoManager, writes the
+// view's caption, status pictures and recording file, and logs in again by itself after a
+// loss; and the DVR's logout and camera-control commands.
+//
+// It shares the client session's thread start and stop (SessionThread), command worker
+// (PostOnWorker), packet reader and recording writer (SessionRecorder). It reports to the
+// main window through its signals, emitted on the worker and so received queued; only the
+// GUI thread touches a widget.
+#include "monitor/protocol/media_file_name.h"
+#include "monitor/protocol/media_frame.h"
+#include "monitor/protocol/packet_reader.h"
+#include "monitor/protocol/request_body.h"
+#include "monitor/session/session_recorder.h"
+#include "monitor/session/session_thread.h"
+#include "platform/dib.h"
+#include "platform/http.h"
+#include "viewer/session/multi_video_manager.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QWidget;
+
+namespace viewer {
+
+using namespace std::chrono_literals;
+
+// Every wait of a view session, injectable so that tests run the same code in milliseconds.
+struct ViewSessionTimings {
+    // After a lost connection, before the next login.
+    std::chrono::milliseconds reconnectPause = 60000ms;
+    // After a failed read.
+    std::chrono::milliseconds readRetryWait = 1000ms;
+    // The failed read of a worker's life that ends it.
+    int failedReadLimit = 4;
+    // New logins in a row when the stream runs dry.
+    int loginAttempts = 3;
+    std::chrono::milliseconds stopGrace = 100ms;
+    // How long a command's worker is waited for.
+    std::chrono::milliseconds requestWait = 7000ms;
+    // Connecting and the answer's head; the stream itself has no idle limit.
+    platform::HttpTimeouts http{15000ms, 30000ms, 0ms};
+};
+
+struct ViewSessionOptions {
+    ViewSessionTimings timings;
+    // Room for another recording write in `folder` (default: more than 50 MiB free).
+    std::function<bool(const std::filesystem::path& folder)> hasFreeSpace;
+    // The local time recording and capture names carry.
+    std::function<std::chrono::system_clock::time_point()> clock;
+};
+
+// What a view shows while it has no video, and its picture resource.
+enum class ViewPicture { Idle = 1, Connecting = 2, Disconnected = 3, NoVideo = 4 };
+int ViewPictureId(ViewPicture kind);
+
+// Texts a session shows in its view's message panel.
+namespace view_messages {
+constexpr int kCheckConnection = 1005;
+constexpr int kSettingChanged = 1086;
+constexpr int kStatusBase = 1096;  // + status 1-8
+constexpr int kRecordFailed = 1194;
+constexpr int kUnsafeLogin = 1195;
+}  // namespace view_messages
+
+class CViewSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kQuadChannel = 255;
+
+    explicit CViewSession(ViewSessionOptions options = {}, QObject* parent = nullptr);
+    // Stops a worker that still runs (nothing is sent to the DVR) and closes the recording.
+    ~CViewSession() override;
+    CViewSession(const CViewSession&) = delete;
+    CViewSession& operator=(const CViewSession&) = delete;
+
+    // The view's index, video window and caption; the window shows the idle picture. Call
+    // while no worker runs; the widgets must outlive the session's workers.
+    void Bind(int view, QWidget* videoWindow, QLabel* caption);
+    // The shared display; set before every start.
+    void SetVideoManager(CMultiVideoManager* manager) { videoManager_ = manager; }
+
+    // Logs in for DVR channel 0-3 and starts the worker. False when a worker still runs,
+    // none could be made, or the user id or password would change the login's fields (the
+    // panel then says so and nothing is sent).
+    bool Start(int view, const QString& cameraName, const QString& address, std::uint16_t port, int channel,
+               const QString& userId, const QString& password);
+    // Ends the connection. Unless `keepCaption`: the caption is cleared and a connected
+    // session logs out first.
+    void Stop(bool keepCaption);
+    // OP 5 (logout) or OP 7 (camera control) with the stream's CID; 1 when the DVR answered
+    // within the request wait. Not connected: "Check Connection!!" in the panel, 0.
+    int SendCommand(dvr::CommandOp op, int channel, int req);
+
+    // Any thread.
+    void ShowResourceImage(ViewPicture kind);
+    void RedrawView();
+
+    // --- Recording (GUI thread) ---
+    // Opens (a new file) or closes the view's recording file. False when it could not be
+    // made (the panel says so and a stop is reported).
+    bool SetRecording(bool on, const std::filesystem::path& file);
+    void SetRollOver(bool on);
+    // The window's recording flag: frames are written while it is set.
+    void SetRecordingFlag(bool on) { recordingFlag_ = on; }
+    bool RecordingFlag() const { return recordingFlag_; }
+    bool FileOpen() const;
+    std::filesystem::path RecordingPath() const;
+    // A new recording (kind Recording, "Record" folder) or capture (kind Capture,
+    // "CapturePath") name of channel 0-3 or 255, with the camera name, the time and the
+    // keyword (kept for roll-over names when it is a recording). Empty when none can be made.
+    std::filesystem::path MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword);
+
+    // --- Capture (GUI thread) ---
+    dvr::MediaFrameHeader GetLastKeyFrameHeader() const;
+    // The view's picture less its border at its picture size into `target`; the header of
+    // the whole 24-bit copy that GetPictureBits then returns.
+    platform::BitmapInfoHeader GrabPicture(QImage& target);
+    int GetPictureWidth() const;
+    int GetPictureHeight() const;
+    std::vector<std::uint8_t> GetPictureBits() const;
+
+    // --- State ---
+    int View() const { return view_; }
+    int DvrChannel() const { return channel_; }
+    QString CameraName() const { return QString::fromStdString(cameraName_); }
+    QString Address() const { return QString::fromStdString(address_); }
+    bool IsConnected() const { return connected_; }
+    bool IsRunning() const { return thread_.Running(); }
+    bool IsQuadStream() const { return quadStream_; }
+    bool FrameReceived() const { return frameReceived_; }
+    bool HasVideo() const { return hasVideo_; }
+    bool VideoLost() const { return videoLost_; }
+    void ClearVideoLost() { videoLost_ = false; }
+    bool RecordingSuspended() const { return recordingSuspended_; }
+    std::uint8_t ConnectionId() const { return connectionId_; }
+    // The digital zoom of the view (rectangle in the video window's coordinates).
+    void SetZoom(bool on, const media::PixelRect& rect);
+    bool ZoomOn() const;
+    QString CaptionText() const;
+
+signals:
+    void ConnectionLost(int view);
+    void MotionEvent(int view, bool on);
+    void SensorEvent(int view, bool on);
+    void ViewMessage(int view, int stringId);
+    // The view's recording is to stop (its video was lost, the disk is full, its file failed).
+    void RecordStop(int view);
+    // Video came back to a view whose recording was stopped for its loss.
+    void RecordResume(int view);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ReceiveLoop();
+    bool Connect();
+    bool Relogin();
+    void CloseStream();
+    // Reports the loss and pauses; true when a stop came meanwhile.
+    bool OnConnectionLost();
+    dvr::ReaderAction OnPacket(const dvr::StreamPacket& packet);
+    bool OnFrame(std::span<const std::uint8_t> payload);
+    void HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
+                         std::span<const std::uint8_t> data);
+    void HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
+                            std::span<const std::uint8_t> data);
+    // The view's channel lost its video: true when the frame is to be dropped.
+    bool CheckVideoLoss(bool lost);
+    void ReportEvents(bool motion, bool sensor);
+    void Draw(int layout, int channel, std::span<const std::uint8_t> data);
+    void WriteCaption(const dvr::MediaFrameHeader& header);
+    void SetCaption(const QString& text);
+    void ApplyCaption();
+    media::ZoomParams Zoom() const;
+    std::filesystem::path BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const;
+
+    ViewSessionOptions options_;
+    int view_ = 0;
+    QWidget* videoWindow_ = nullptr;
+    QPointer<QLabel> caption_;
+    std::atomic<int> windowWidth_{0}, windowHeight_{0}, captionWidth_{0};
+    CMultiVideoManager* videoManager_ = nullptr;
+
+    // Connection: written by the GUI thread while no worker runs.
+    std::string cameraName_, address_, userId_, password_;
+    std::uint16_t port_ = 0;
+    int channel_ = 0;
+    monitor::SessionThread thread_;
+    std::shared_ptr<platform::HttpCancel> streamCancel_;
+    std::unique_ptr<platform::HttpRequest> stream_;
+    std::atomic<bool> connected_{false};
+    dvr::StreamPacketReader reader_;
+    std::atomic<std::uint8_t> connectionId_{0};
+    std::optional<dvr::DvrInfoRecord> dvrInfo_;  // kept, never read
+
+    // Frames (worker thread, some read by the GUI thread).
+    std::optional<int> pictureFormat_;
+    std::atomic<bool> quadStream_{false};
+    std::atomic<bool> acceptKindChange_{true};
+    std::atomic<bool> frameReceived_{false};
+    std::atomic<bool> decodeStarted_{false};
+    std::atomic<bool> videoLost_{false};
+    std::atomic<bool> hasVideo_{false};
+    bool motion_ = false, sensor_ = false;
+    mutable std::mutex headerMutex_;
+    dvr::MediaFrameHeader lastHeader_{}, lastKeyFrameHeader_{};
+    QImage statusPicture_;  // under g_decodeMutex
+    mutable std::mutex zoomMutex_;
+    bool zoomOn_ = false;
+    media::PixelRect zoomRect_;
+    mutable std::mutex captionMutex_;
+    QString captionText_;
+
+    // Recording.
+    monitor::SessionRecorder recorder_;
+    std::atomic<bool> recordingFlag_{false};
+    std::atomic<bool> recordingSuspended_{false};
+    int recordingChannel_ = 0;  // the recorder's channel: the DVR channel, or 255
+    std::mutex keywordMutex_;
+    std::string keyword_;
+};
+
+}  // namespace viewer
