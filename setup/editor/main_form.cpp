@@ -204,14 +204,15 @@ void MainForm::BuildMenus() {
         SetCaptionTag(menuItems_.value(QLatin1String(caption.name)), caption.id);
 }
 
-// The link choice comes with its own module; until then its items are greyed. A
-// transfer needs a link.
+// The link choice and the transfers are greyed while no transfer module is given (it
+// connects the Communication items itself): a transfer needs a link.
 void MainForm::DisableCommandsNotYetAvailable() {
-    QStringList items{QStringLiteral("Menu_Network")};
-    for (int port = 1; port <= 4; ++port)
-        items << QStringLiteral("Menu_Com%1").arg(port);
-    if (!hooks_.transfer)
-        items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad");
+    QStringList items;
+    if (!hooks_.transfer) {
+        items << QStringLiteral("Menu_UpLoad") << QStringLiteral("Menu_DownLoad") << QStringLiteral("Menu_Network");
+        for (int port = 1; port <= 4; ++port)
+            items << QStringLiteral("Menu_Com%1").arg(port);
+    }
     for (const QString& name : items)
         MenuItem(name)->setEnabled(false);
 }

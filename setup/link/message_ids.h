@@ -40,6 +40,9 @@ inline constexpr int kWriteFinished = 285;
 inline constexpr int kBadSystemPassword = 286;
 inline constexpr int kFrameRateTooHigh = 287;
 inline constexpr int kEmptyDvrAddress = 289;
+// The login's DVR address is not a host name or IPv4 address; its port is not 1-65535.
+inline constexpr int kBadDvrAddress = 303;
+inline constexpr int kBadDvrPort = 304;
 // Settings files that cannot be used.
 inline constexpr int kFileNotSettings = 300;
 inline constexpr int kFileUnreadable = 301;

@@ -98,16 +98,22 @@ Setter FaultInteger(T Faults::*field, T low, T high) {
     return [=](Config& c, const std::string& v) { return ParseInteger(v, low, high, c.faults.*field); };
 }
 
-template <typename T>
-Setter OptionalFault(std::optional<T> Faults::*field, T low, T high) {
+// An optional number in [low, high]; `field` finds it in the configuration.
+template <typename T, typename Field>
+Setter OptionalNumber(Field field, T low, T high) {
     return [=](Config& c, const std::string& v) {
         T value{};
         if (!ParseInteger(v, low, high, value)) {
             return false;
         }
-        c.faults.*field = value;
+        field(c) = value;
         return true;
     };
+}
+
+template <typename T>
+Setter OptionalFault(std::optional<T> Faults::*field, T low, T high) {
+    return OptionalNumber<T>([field](Config& c) -> std::optional<T>& { return c.faults.*field; }, low, high);
 }
 
 Setter Interval(std::vector<EventInterval> EventSchedule::*list) {
@@ -148,6 +154,35 @@ Setter Flag(bool Faults::*field) {
         c.faults.*field = true;
         return true;
     };
+}
+
+template <typename T>
+Setter SetupOptional(std::optional<T> SetupFaults::*field, T low, T high) {
+    return OptionalNumber<T>([field](Config& c) -> std::optional<T>& { return c.setup.faults.*field; }, low, high);
+}
+
+// A command code as two hex digits ("15").
+Setter SetupCode(std::optional<std::uint8_t> SetupFaults::*field) {
+    return [=](Config& c, const std::string& v) {
+        unsigned value = 0;
+        const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), value, 16);
+        if (v.size() != 2 || ec != std::errc() || ptr != v.data() + v.size()) {
+            return false;
+        }
+        c.setup.faults.*field = static_cast<std::uint8_t>(value);
+        return true;
+    };
+}
+
+bool ParseSetupLayout(const std::string& text, SetupLayout& out) {
+    if (text == "old") {
+        out = SetupLayout::Old;
+    } else if (text == "new") {
+        out = SetupLayout::New;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 const std::map<std::string, Option>& Options() {
@@ -263,6 +298,42 @@ const std::map<std::string, Option>& Options() {
         {"--hang-commands", {false, Flag(&Faults::hangCommands)}},
         {"--hang-search", {false, Flag(&Faults::hangSearch)}},
         {"--fault-logins", {true, FaultInteger<std::uint32_t>(&Faults::loginCount, 0, UINT32_MAX)}},
+        // The configuration side.
+        {"--serial",
+         {false,
+          [](Config& c, const std::string&) {
+              c.serial = true;
+              return true;
+          }}},
+        {"--setup-layout",
+         {true, [](Config& c, const std::string& v) { return ParseSetupLayout(v, c.setup.layout); }}},
+        {"--setup-password",
+         {true,
+          [](Config& c, const std::string& v) {
+              c.setup.password = v;
+              return v.size() <= 6;
+          }}},
+        {"--setup-languages",
+         {true,
+          [](Config& c, const std::string& v) {
+              c.setup.faults.languages = v;
+              return v.size() <= 255;
+          }}},
+        {"--setup-refuse", {true, SetupOptional<int>(&SetupFaults::refuseReason, 0, 99)}},
+        {"--setup-refuse-count",
+         {true, [](Config& c, const std::string& v) {
+              return ParseInteger<std::uint32_t>(v, 0, UINT32_MAX, c.setup.faults.refuseCount);
+          }}},
+        {"--setup-bad-checksum", {true, SetupCode(&SetupFaults::badChecksumCode)}},
+        {"--setup-silent", {true, SetupCode(&SetupFaults::silentCode)}},
+        {"--setup-drop-packet", {true, SetupOptional<int>(&SetupFaults::dropPacket, 0, 65535)}},
+        {"--setup-repeat-packet", {true, SetupOptional<int>(&SetupFaults::repeatPacket, 0, 65535)}},
+        {"--setup-crlf",
+         {false,
+          [](Config& c, const std::string&) {
+              c.setup.faults.crlf = true;
+              return true;
+          }}},
     };
     return options;
 }
@@ -350,6 +421,20 @@ Faults of the stream logins (MODE 0 and 2):
   --fault-logins N          the faults above hit only the first N stream logins
   --hang-commands           read and carry out MODE 5 commands, never answer them
   --hang-search             read MODE 4 searches, never answer them
+
+The configuration side (MODE 5 OP 16, and the serial line):
+  --serial                  also answer on a pseudo-terminal; prints "serial DEVICE"
+  --setup-layout old|new    the DVR's configuration layout (default new)
+  --setup-password PW       the system password in the starting image (default none:
+                            any password is taken)
+  --setup-languages LETTERS the on-screen languages listed (default EKJSGF)
+  --setup-refuse REASON     refuse start frames with this reason (0-99)
+  --setup-refuse-count N    ...only the first N of them (default every one)
+  --setup-bad-checksum CODE replies of this hex command code get a wrong checksum
+  --setup-silent CODE       frames of this hex command code are never answered
+  --setup-drop-packet N     a read leaves data packet N out
+  --setup-repeat-packet N   a read sends packet N twice and leaves the next one out
+  --setup-crlf              HTTP answer lines end in CR LF
 )";
 }
 

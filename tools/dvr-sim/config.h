@@ -4,6 +4,7 @@
 // show. The command line and the tests that run the simulator in-process fill the same
 // structures.
 #include "tools/dvr-sim/civil_time.h"
+#include "tools/dvr-sim/setup_dvr.h"
 
 #include <array>
 #include <chrono>
@@ -90,6 +91,10 @@ struct Config {
     std::filesystem::path commandLog;        // MODE 5 bodies, one a line; empty: none
     bool verbose = false;
     Faults faults;
+    // The configuration side: its image, layout and faults; `serial` also answers it on a
+    // pseudo-terminal (the program prints the device path).
+    SetupConfig setup;
+    bool serial = false;
 };
 
 struct CommandLine {

@@ -1,5 +1,6 @@
 // ktr-dvr-sim: the simulated DVR as a program, for scripts and for tests that want it in a
 // process of its own. The first line on stdout says where it listens.
+#include "tools/dvr-sim/setup_serial.h"
 #include "tools/dvr-sim/simulator.h"
 
 #include <csignal>
@@ -35,10 +36,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("listening 127.0.0.1:%u\n", static_cast<unsigned>(simulator.Port()));
+    // The configuration side on a pseudo-terminal, sharing the image with HTTP.
+    dvrsim::SetupSerialLine serial(simulator.Setup());
+    if (commandLine.config.serial) {
+        if (!serial.Start(error)) {
+            std::cerr << "ktr-dvr-sim: " << error << "\n";
+            return 1;
+        }
+        std::printf("serial %s\n", serial.DevicePath().c_str());
+    }
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&endSignals, &signal);
+    serial.Stop();
     simulator.Stop();
     return 0;
 }

@@ -34,6 +34,9 @@ constexpr auto kRequestTimeout = std::chrono::seconds(10);
 
 enum class Mode { Live = 0, LiveAudio = 1, Playback = 2, PlaybackAudio = 3, Search = 4, Command = 5 };
 
+// MODE 5 OP 16: the setup program's configuration transfer.
+constexpr long kSetupTransferOp = 16;
+
 void Respond(Connection& connection, int status, std::string_view body) {
     std::string text = "HTTP/1.0 " + std::to_string(status) + " " + StatusText(status) +
                        "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
@@ -62,7 +65,8 @@ std::string LogLine(std::string_view body) {
 }  // namespace
 
 struct Simulator::Impl {
-    explicit Impl(Config c) : config(std::move(c)), content(ContentDirectory(config)), recording(config.recording) {
+    explicit Impl(Config c)
+        : config(std::move(c)), content(ContentDirectory(config)), recording(config.recording), setup(config.setup) {
         faults = config.faults;
         nextConnectionId = config.firstConnectionId;
     }
@@ -101,6 +105,7 @@ struct Simulator::Impl {
     std::map<int, std::weak_ptr<Connection>> streams;  // by connection id
     std::map<int, std::weak_ptr<Connection>> audio;    // by the audio login's CID
     std::atomic<bool> recording;
+    SetupDvr setup;
 
     std::mutex logMutex;
 
@@ -120,7 +125,8 @@ struct Simulator::Impl {
     void ReapFinished();
     void Serve(const std::shared_ptr<Connection>& connection);
     std::optional<HttpRequest> ReadRequest(Connection& connection);
-    void Record(int mode, const std::string& body);
+    // `toLog`: also append it to the command log on disk.
+    void Record(int mode, const std::string& body, bool toLog = true);
     StreamSetup NewStream(bool streamLogin);
     std::optional<std::uint8_t> LoginRefusal(const FormFields& fields) const;
     bool Refused(Connection& connection, const StreamSetup& setup, const FormFields& fields);
@@ -129,6 +135,7 @@ struct Simulator::Impl {
     void ServeAudio(const std::shared_ptr<Connection>& connection, const FormFields& fields, bool playback);
     void ServeSearch(Connection& connection, const FormFields& fields);
     void ServeCommand(Connection& connection, const FormFields& fields, const std::string& body);
+    void ServeSetup(Connection& connection, const FormFields& fields, const std::string& body);
     std::shared_ptr<Connection> Find(const std::map<int, std::weak_ptr<Connection>>& table, long id);
     // Registers a running stream under its id for the commands, for as long as it runs.
     class Registration;
@@ -377,13 +384,13 @@ void Simulator::Impl::Serve(const std::shared_ptr<Connection>& connection) {
     }
 }
 
-void Simulator::Impl::Record(int mode, const std::string& body) {
+void Simulator::Impl::Record(int mode, const std::string& body, bool toLog) {
     {
         std::lock_guard lock(stateMutex);
         requests.push_back({mode, body});
         if (mode == static_cast<int>(Mode::Command)) {
             commands.push_back(body);
-            if (commandLog.is_open()) {
+            if (toLog && commandLog.is_open()) {
                 commandLog << LogLine(body) << '\n' << std::flush;
             }
         }
@@ -543,6 +550,10 @@ std::shared_ptr<Connection> Simulator::Impl::Find(const std::map<int, std::weak_
 
 void Simulator::Impl::ServeCommand(Connection& connection, const FormFields& fields, const std::string& body) {
     const auto op = fields.Number("OP", 0, 255);
+    if (op == kSetupTransferOp) {
+        ServeSetup(connection, fields, body);
+        return;
+    }
     const auto cid = fields.Number("CID", 0, 65535).value_or(-1);
     std::string problem;
     using Op = dvr::CommandOp;
@@ -636,6 +647,32 @@ void Simulator::Impl::ServeCommand(Connection& connection, const FormFields& fie
     }
 }
 
+// The configuration transfer: REQ holds frames back to back, LEN their length. The answer
+// is every reply line between "<start>" and "<end>". Its bodies can hold the DVR password
+// (in start frames), so they stay out of the command log on disk.
+void Simulator::Impl::ServeSetup(Connection& connection, const FormFields& fields, const std::string& body) {
+    const auto frames = fields.Get("REQ");
+    const auto length = fields.Number("LEN", 0, static_cast<long>(kMaxBodyBytes));
+    if (!frames || !length || static_cast<std::size_t>(*length) != frames->size()) {
+        Record(static_cast<int>(Mode::Command), body, false);
+        Respond(connection, 400, "OP 16 needs REQ and its length in LEN\n");
+        return;
+    }
+    const SetupAnswer answer = setup.Answer(*frames);
+    Record(static_cast<int>(Mode::Command), body, false);
+    if (answer.silent) {
+        connection.HoldUntilPeerCloses();
+        return;
+    }
+    const std::string lineEnd = setup.Faults().crlf ? "\r\n" : "\n";
+    std::string text = "<start>" + lineEnd;
+    for (const std::string& line : answer.lines) {
+        text += line + lineEnd;
+    }
+    text += "<end>" + lineEnd;
+    Respond(connection, 200, text);
+}
+
 Simulator::Simulator(Config config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 Simulator::~Simulator() { Stop(); }
@@ -673,5 +710,7 @@ void Simulator::SetFaults(const Faults& faults) {
 }
 
 bool Simulator::Recording() const { return impl_->recording; }
+
+SetupDvr& Simulator::Setup() { return impl_->setup; }
 
 }  // namespace dvrsim

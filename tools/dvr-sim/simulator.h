@@ -49,6 +49,8 @@ public:
     void SetFaults(const Faults& faults);
     // The DVR's own recording, toggled by OP 11.
     bool Recording() const;
+    // The configuration side (MODE 5 OP 16): image, layout, faults.
+    SetupDvr& Setup();
 
 private:
     struct Impl;

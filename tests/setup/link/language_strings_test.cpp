@@ -49,7 +49,7 @@ TEST(LanguageStrings, EveryTableIsComplete) {
     const int used[] = {msg::kReadFromDvrTitle, msg::kWriteToDvrTitle, msg::kZoneSelect, msg::kSerialPortTitle,
                         msg::kSerialPortClosed, msg::kNoAnswer, msg::kPacketDamagedBefore, msg::kPacketDamagedAfter,
                         msg::kRetryTitle, msg::kEmptyDvrAddress, msg::kFileNotSettings, msg::kFileUnreadable,
-                        msg::kFileNotSaved, msg::kComPortOpenFailed[3]};
+                        msg::kFileNotSaved, msg::kComPortOpenFailed[3], msg::kBadDvrAddress, msg::kBadDvrPort};
     for (int id : used)
         EXPECT_TRUE(ids.count(id)) << id;
     // Texts shown run together with a number keep their spaces.
