@@ -509,11 +509,11 @@ bool CPlayerDlg::eventFilter(QObject* watched, QEvent* event) {
     for (int n = 0; n < 4; ++n) {
         if (watched != panes_[n])
             continue;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
-                                  type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick
-                              ? panes_[n]->mapTo(this, mouse->position().toPoint())
-                              : QPoint();
+        const bool isMouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                             type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+        if (!isMouse)
+            break;
+        const QPoint at = panes_[n]->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
         if (type == QEvent::MouseButtonDblClick) {
             OnPaneDoubleClick(n);
             return true;
