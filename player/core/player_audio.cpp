@@ -196,17 +196,21 @@ void CPlayerAudio::Resync() {
             ++block;
     }
     // The sound still queued is replaced by the next eight blocks, in playing order from
-    // the buffer that completes next.
-    device_->Reset();
-    queued_ = 0;
-    for (int i = 0; i < kBuffers; ++i) {
-        const int buffer = (ringPosition_ + i) % kBuffers;
-        Expand(block, buffer);
-        Queue(buffer);
+    // the buffer that completes next. The state is settled before the device hears of it.
+    std::array<int, kBuffers> blocks{};
+    for (int& next : blocks) {
+        next = block;
         if (block < last)
             ++block;
     }
     audioIndex_ = block;
+    device_->Reset();
+    queued_ = 0;
+    for (int i = 0; i < kBuffers; ++i) {
+        const int buffer = (ringPosition_ + i) % kBuffers;
+        Expand(blocks[static_cast<std::size_t>(i)], buffer);
+        Queue(buffer);
+    }
 }
 
 void CPlayerAudio::FeedAudio() {
@@ -220,9 +224,10 @@ void CPlayerAudio::FeedAudio() {
     Expand(block, ringPosition_);
     if (block == LastBlock())
         return;  // the last block is expanded but not played; the ring runs dry
+    const int buffer = ringPosition_;
     audioIndex_ = block + 1;
-    Queue(ringPosition_);
-    ringPosition_ = (ringPosition_ + 1) % kBuffers;
+    ringPosition_ = (buffer + 1) % kBuffers;
+    Queue(buffer);
 }
 
 std::int64_t CPlayerAudio::Clock() const {
