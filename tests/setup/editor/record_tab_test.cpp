@@ -191,7 +191,8 @@ TEST_F(RecordTabTest, ScheduleModeOpensTheScheduleEditor) {
     EXPECT_EQ(SchedulesOpened().size(), 3u);
 }
 
-// Showing a record never opens it: a settings file, a read from the DVR, a layout change.
+// Showing a record never opens the schedule editor nor complains of its frame rates: a
+// settings file, a read from the DVR, a layout change.
 TEST_F(RecordTabTest, ShowingARecordOnScheduleOpensNothing) {
     MainForm::Hooks hooks = RecordingHooks();
     const std::filesystem::path file = testing_support::MakeTempDir("schedule") / "on-schedule.kvf";
@@ -203,8 +204,13 @@ TEST_F(RecordTabTest, ShowingARecordOnScheduleOpensNothing) {
     for (int ch = 0; ch < 4; ++ch)
         onSchedule.record[record::MuxChannel(ch) + record::kRecordMode] = 5;
     onSchedule.record[record::kQuadRecordMode] = 5;
+    for (int ch = 0; ch < 4; ++ch)  // 4 x 30 pictures a second, above the 30 allowed
+        onSchedule.record[record::MuxChannel(ch) + record::FrameRate(0)] = 8;
     ASSERT_EQ(WriteSettingsFile(file, onSchedule, VideoType::Ntsc), SettingsFileError::None);
+    platform::MessageInterceptor messages;
     form.Menu_Open_Click();
+    EXPECT_EQ(Label("Current"), QStringLiteral("120"));
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(u'|').toStdString();
     EXPECT_EQ(List("Combo_Mux_RecordMode")->currentText(), QStringLiteral("SCHEDULE"));
 
     Mode(0) = 0;

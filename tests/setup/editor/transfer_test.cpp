@@ -406,16 +406,24 @@ TEST_F(TransferTest, RetryAfterARefusal) {
     }
 }
 
-// A DVR that cannot be reached ends the transfer at once, not after a minute of ticks.
-TEST_F(TransferTest, RefusedConnectionEndsAtOnce) {
-    Open(TransferLink::Network, {1ms, 10000ms, 30000ms});
-    LoginAnswer login;
-    login.port = QString::number(ClosedPort());
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(Read({login}), QStringList{Text(msg::kNoAnswer)});
-    EXPECT_LT(clock.elapsed(), 20000) << "before the first tick";
-    ExpectEnded();
+// A DVR that cannot be reached (nothing listens, or its name is unknown) ends the transfer
+// at once with its message, not after a minute of ticks.
+TEST_F(TransferTest, UnreachableDvrEndsAtOnce) {
+    // One tick is longer than any name look-up may take, so the end comes from the error.
+    constexpr std::chrono::milliseconds kTick = 120000ms;
+    Open(TransferLink::Network, {1ms, 10000ms, kTick});
+    LoginAnswer closedPort;
+    closedPort.port = QString::number(ClosedPort());
+    LoginAnswer unknownHost;
+    unknownHost.address = QStringLiteral("no-such-dvr.invalid");
+    for (const LoginAnswer& login : {closedPort, unknownHost}) {
+        SCOPED_TRACE(login.address.toStdString() + ":" + login.port.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(Read({login}), QStringList{Text(msg::kNoAnswer)});
+        EXPECT_LT(clock.elapsed(), kTick.count()) << "before the first tick";
+        ExpectEnded();
+    }
 }
 
 // The user may close the progress window: the transfer ends there, its request is dropped,
