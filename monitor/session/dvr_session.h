@@ -298,6 +298,11 @@ private:
     std::array<dvr::MediaFrameHeader, kChannels> lastHeader_{};
     std::array<dvr::MediaFrameHeader, kChannels> lastKeyFrameHeader_{};
 
+    // Sound: created by the receive thread, used by the GUI thread. Declared before
+    // the recorder, which switches the sound's target as it closes its files.
+    mutable std::mutex audioMutex_;
+    std::unique_ptr<media::CAudioSession> audio_;
+
     // Recording.
     SessionRecorder recorder_;
     std::mutex keywordMutex_;
@@ -305,10 +310,6 @@ private:
 
     // Commands and searches: one at a time.
     std::mutex requestMutex_;
-
-    // Sound: created by the receive thread, used by the GUI thread.
-    mutable std::mutex audioMutex_;
-    std::unique_ptr<media::CAudioSession> audio_;
 };
 
 }  // namespace monitor
