@@ -107,7 +107,9 @@ void ApplyLoadedSettings(const LoadedSettings& loaded, SettingsRecord& record) {
 }
 
 SettingsFileError ReadSettingsFile(const std::filesystem::path& file, LoadedSettings& out) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: opening a pipe or a device nobody writes to would wait for ever; only a
+    // regular file is read, where the flag changes nothing.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return SettingsFileError::CannotOpen;
     struct stat info {};

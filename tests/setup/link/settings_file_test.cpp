@@ -143,6 +143,9 @@ TEST(SettingsFile, BadFilesChangeNothing) {
     VideoType video = VideoType::Ntsc;
     EXPECT_EQ(Open(folder / "missing.kvf", record, video), SettingsFileError::CannotOpen);
     EXPECT_EQ(Open(folder, record, video), SettingsFileError::CannotOpen) << "a folder is not a file";
+    const std::filesystem::path pipe = folder / "pipe.kvf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Open(pipe, record, video), SettingsFileError::CannotOpen) << "a pipe nobody writes must not hang";
     EXPECT_EQ(record, SettingsRecord());
 }
 
