@@ -16,7 +16,7 @@ EventAlarm::EventAlarm(AlarmSound::DeviceFactory device, QByteArray wave, std::c
 }
 
 EventAlarm::~EventAlarm() {
-    if (window_)
+    if (filtering_)
         QCoreApplication::instance()->removeEventFilter(this);
     Stop();
 }
@@ -45,9 +45,10 @@ void EventAlarm::Stop() {
 }
 
 void EventAlarm::StopOnPressesIn(QWidget* window) {
-    if (!window_)
-        QCoreApplication::instance()->installEventFilter(this);
     window_ = window;
+    if (!filtering_)
+        QCoreApplication::instance()->installEventFilter(this);
+    filtering_ = true;
 }
 
 namespace {

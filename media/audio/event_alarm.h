@@ -52,6 +52,7 @@ private:
     IndicatorsUp indicatorsUp_;
     QTimer motionHold_;
     QPointer<QWidget> window_;
+    bool filtering_ = false;
     bool playing_ = false;
 };
 
