@@ -1,6 +1,8 @@
 #include "media/skin/skin_dialog.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -39,7 +41,36 @@ void CSkinDialog::paintEvent(QPaintEvent*) {
     skin_->PaintBackground(painter);
 }
 
+void CSkinDialog::AppendSystemMenuItem(int id, const QString& text) {
+    if (systemMenu_ == nullptr)
+        systemMenu_ = new QMenu(this);
+    else if (!systemMenu_->isEmpty())
+        systemMenu_->addSeparator();
+    QAction* item = systemMenu_->addAction(text);
+    item->setData(id);
+    connect(item, &QAction::triggered, this, [this, id] { OnSysCommand(id); });
+}
+
+void CSkinDialog::ShowSystemMenu(const QPoint& globalPosition) {
+    if (systemMenu_ != nullptr && !systemMenu_->isEmpty())
+        systemMenu_->popup(globalPosition);
+}
+
+void CSkinDialog::contextMenuEvent(QContextMenuEvent* event) {
+    if (systemMenu_ == nullptr) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    ShowSystemMenu(event->globalPos());
+    event->accept();
+}
+
 void CSkinDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier && systemMenu_ != nullptr) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

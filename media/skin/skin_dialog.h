@@ -2,12 +2,15 @@
 // The behaviour every skinned dialog shares: no frame, the skin painted as background
 // until the dialog starts closing, Enter and Esc swallowed unless the dialog gives them a
 // meaning, a double click taken as a single press, and a drag anywhere on the body moves
-// the window.
+// the window. Its system menu, when it has items, opens with a right click on the body,
+// the context-menu key or Alt+Space.
 #include "media/skin/skin_manager.h"
 
 #include <QDialog>
 
 #include <memory>
+
+class QMenu;
 
 namespace media::skin {
 
@@ -19,12 +22,19 @@ public:
 
     CSkinManager* Skin() const { return skin_.get(); }
     bool IsClosing() const { return closing_; }
+    // Null until an item is appended.
+    QMenu* SystemMenu() const { return systemMenu_; }
+    void ShowSystemMenu(const QPoint& globalPosition);
 
 protected:
     // Sets the closing flag (painting of the skin stops) and ends the dialog.
     void CloseWithResult(int result);
     // Called once, before the dialog is first shown or run; builds its controls and skin.
     virtual void OnInitDialog() {}
+    // Appends an item to the system menu, after a separator when the menu holds items
+    // already; choosing it calls OnSysCommand(id).
+    void AppendSystemMenuItem(int id, const QString& text);
+    virtual void OnSysCommand(int /*id*/) {}
 
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,6 +43,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 public:
     // Builds the dialog (once) before it is first shown, however it is run.
@@ -42,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<CSkinManager> skin_;
+    QMenu* systemMenu_ = nullptr;
     bool closing_ = false;
     bool initialised_ = false;
     bool draggingWindow_ = false;

@@ -1,59 +1,34 @@
 #include "monitor/dialogs/about_dlg.h"
 
-#include "media/skin/skin_resources.h"
 #include "monitor/dialogs/dialog_controls.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace monitor {
 
 namespace ids = about_ids;
 
-QString WithRevisionLetter(const QString& versionText) {
-    if (versionText.isEmpty())
-        return versionText;
-    QString text = versionText;
-    text.insert(text.size() - 1, QLatin1Char('C'));
-    return text;
+namespace {
+
+media::ProgramInfoTemplate AboutTemplate() {
+    media::ProgramInfoTemplate source;
+    source.templateId = kAboutTemplate;
+    source.iconBitmap = kProgramIconBitmap;
+    source.iconControl = ids::kIcon;
+    source.versionControl = ids::kVersion;
+    source.moreLines = {ids::kSecondLine};
+    return source;
 }
 
+}  // namespace
+
 CAboutDlg::CAboutDlg(QWidget* parent, UpgradeRunner runUpgrade)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : media::CProgramInfoDlg(AboutTemplate(), parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       runUpgrade_(std::move(runUpgrade)) {
-    const auto texts = media::skin::LoadDialogTexts(kAboutTemplate);
-    setWindowTitle(texts.value(0));
-
-    icon_ = WithControlId(new QLabel(this), ids::kIcon);
-    icon_->setPixmap(media::skin::LoadSkinBitmap(kProgramIconBitmap));
-    icon_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    version_ = WithControlId(new QLabel(WithRevisionLetter(texts.value(ids::kVersion)), this), ids::kVersion);
-    auto* secondLine = WithControlId(new QLabel(texts.value(ids::kSecondLine), this), ids::kSecondLine);
-    ok_ = WithControlId(new QPushButton(texts.value(ids::kOk), this), ids::kOk);
-    ok_->setDefault(true);
-    upgrade_ = WithControlId(new QPushButton(texts.value(ids::kUpgrade), this), ids::kUpgrade);
-    upgrade_->setAutoDefault(false);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    upgrade_ = WithControlId(new QPushButton(TemplateText(ids::kUpgrade), this), ids::kUpgrade);
     connect(upgrade_, &QPushButton::clicked, this, &CAboutDlg::OnUpgrade);
-
-    auto* textColumn = new QVBoxLayout;
-    textColumn->addWidget(version_);
-    textColumn->addWidget(secondLine);
-    textColumn->addStretch();
-    auto* buttonColumn = new QVBoxLayout;
-    buttonColumn->addWidget(ok_);
-    buttonColumn->addWidget(upgrade_);
-    buttonColumn->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(14);
-    layout->addWidget(icon_);
-    layout->addLayout(textColumn, 1);
-    layout->addLayout(buttonColumn);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    AddButton(upgrade_);
 }
 
 CAboutDlg::~CAboutDlg() = default;

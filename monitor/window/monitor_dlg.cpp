@@ -77,7 +77,9 @@ CMonitorDlg::CMonitorDlg(MonitorOptions options, QWidget* parent)
         options_.alarmWave = media::skin::LoadProgramWave(L::kAlarmWave);
     session_ = std::make_unique<CDvrSession>(options_.session);
     reports_ = new QObject(this);
-    alarm_ = std::make_unique<AlarmSound>(options_.alarmDevice, options_.alarmWave);
+    alarm_ = std::make_unique<media::EventAlarm>(
+        options_.alarmDevice, options_.alarmWave, options_.timings.motionAlarm,
+        [this](media::EventKind kind) { return AnyIndicatorVisible(kind); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -132,14 +134,13 @@ void CMonitorDlg::OnInitDialog() {
     endTimeTimer_->start(options_.timings.endTimeCheck);
     reconnectTimer_ = new QTimer(this);
     connect(reconnectTimer_, &QTimer::timeout, this, &CMonitorDlg::OnReconnectTimer);
-    motionAlarmTimer_ = new QTimer(this);
-    motionAlarmTimer_->setSingleShot(true);
-    connect(motionAlarmTimer_, &QTimer::timeout, this, &CMonitorDlg::OnMotionAlarmTimer);
     cameraTimer_ = new QTimer(this);
     connect(cameraTimer_, &QTimer::timeout, this, &CMonitorDlg::OnCameraRepeat);
 
-    // Any key or mouse press in the window first silences the alarm.
     qApp->installEventFilter(this);
+    // Any key or mouse press in the window first silences the alarm (its filter, installed
+    // last, sees the press first).
+    alarm_->StopOnPressesIn(this);
 }
 
 void CMonitorDlg::CreateControls() {
@@ -738,10 +739,6 @@ void CMonitorDlg::keyPressEvent(QKeyEvent* event) {
 
 bool CMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (alarmPlaying_ && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) {
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
-            StopAlarm();
-    }
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == diskUsed_ || watched == diskFree_) {
             media::CDiskInfoDlg disk(media::DiskDialogVariant::Monitor(), this, options_.driveSpace);

@@ -8,11 +8,11 @@
 // runs inside the control that triggered it.
 #include "media/app/disk_info_dlg.h"
 #include "media/app/recording_rules.h"
+#include "media/audio/event_alarm.h"
 #include "media/skin/skin_dialog.h"
 #include "media/still/capture_dlg.h"
 #include "monitor/ftp/ftp_transfer.h"
 #include "monitor/session/dvr_session.h"
-#include "monitor/window/alarm_sound.h"
 #include "monitor/window/playback_ctrl_dlg.h"
 #include "monitor/window/search_dlg.h"
 
@@ -63,7 +63,7 @@ struct MonitorOptions {
     std::function<LaunchResult(const QString& file)> launch;
     // The event alarm's sound output (default: the sound card) and sound (default: the
     // program's own wave 408).
-    AlarmSound::DeviceFactory alarmDevice;
+    media::AlarmSound::DeviceFactory alarmDevice;
     QByteArray alarmWave;
     media::CaptureDialogServices captureServices;
     media::DriveSpaceQuery driveSpace;
@@ -137,7 +137,7 @@ public:
     bool ZoomBandChosen() const { return zoomChosen_; }
     // The part of the picture shown enlarged, in the single layout's video window; null when none.
     QRect ZoomRect() const { return zoomRect_; }
-    bool AlarmPlaying() const { return alarmPlaying_; }
+    bool AlarmPlaying() const { return alarm_->IsPlaying(); }
     int SelectedChannel() const { return session_->SelectedChannel(); }
 
     // --- Recording ---
@@ -224,8 +224,8 @@ private:
     void ShowCameraButtons();
     void SetZoomLook(bool on);
     void ClearZoom();
-    void UpdateAlarm(bool motion, bool on);
-    bool AnyIndicatorVisible(bool motion) const;
+    void UpdateAlarm(media::EventKind kind, bool on);
+    bool AnyIndicatorVisible(media::EventKind kind) const;
     bool VideoWindowEvent(int channel, QEvent* event);
     void ShowZoomBand();
     void RunCapture(unsigned mask, bool quadCapture, int fileChannel);
@@ -264,8 +264,7 @@ private:
     // Sound and alarm.
     bool soundOn_ = false;
     bool eventSound_ = false;
-    bool alarmPlaying_ = false;
-    std::unique_ptr<AlarmSound> alarm_;
+    std::unique_ptr<media::EventAlarm> alarm_;
     std::array<bool, kChannels> motionState_{};
     std::array<bool, kChannels> sensorState_{};
 
@@ -306,7 +305,6 @@ private:
     QTimer* clockTimer_ = nullptr;
     QTimer* reconnectTimer_ = nullptr;
     QTimer* endTimeTimer_ = nullptr;
-    QTimer* motionAlarmTimer_ = nullptr;
     QTimer* cameraTimer_ = nullptr;
 };
 

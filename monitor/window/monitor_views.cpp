@@ -436,15 +436,10 @@ void CMonitorDlg::ClearIndicators() {
     sensorState_.fill(false);
 }
 
-void CMonitorDlg::StopAlarm() {
-    alarmPlaying_ = false;
-    if (motionAlarmTimer_)
-        motionAlarmTimer_->stop();
-    alarm_->Stop();
-}
+void CMonitorDlg::StopAlarm() { alarm_->Stop(); }
 
-bool CMonitorDlg::AnyIndicatorVisible(bool motion) const {
-    const auto& indicators = motion ? motionIndicators_ : sensorIndicators_;
+bool CMonitorDlg::AnyIndicatorVisible(media::EventKind kind) const {
+    const auto& indicators = kind == media::EventKind::Motion ? motionIndicators_ : sensorIndicators_;
     return std::any_of(indicators.begin(), indicators.end(), [](QLabel* label) { return !label->isHidden(); });
 }
 
@@ -485,7 +480,7 @@ void CMonitorDlg::OnMotionEvent(int channel, bool on) {
     } else {
         indicator->hide();
     }
-    UpdateAlarm(true, on);
+    UpdateAlarm(media::EventKind::Motion, on);
 }
 
 void CMonitorDlg::OnSensorEvent(int channel, bool on) {
@@ -502,26 +497,14 @@ void CMonitorDlg::OnSensorEvent(int channel, bool on) {
     } else {
         indicator->hide();
     }
-    UpdateAlarm(false, on);
+    UpdateAlarm(media::EventKind::Sensor, on);
 }
 
-void CMonitorDlg::UpdateAlarm(bool motion, bool on) {
-    if (!eventSound_ || session_->Mode() == CDvrSession::kPlaybackMode)
-        return;
-    if (AnyIndicatorVisible(motion)) {
-        if (!alarmPlaying_ && on)
-            alarmPlaying_ = alarm_->Loop();
-        if (motion)
-            motionAlarmTimer_->start(options_.timings.motionAlarm);
-    } else if (alarmPlaying_) {
-        StopAlarm();
-    }
+void CMonitorDlg::UpdateAlarm(media::EventKind kind, bool on) {
+    if (eventSound_ && session_->Mode() != CDvrSession::kPlaybackMode)
+        alarm_->OnReport(kind, on);
 }
 
-void CMonitorDlg::OnMotionAlarmTimer() {
-    motionAlarmTimer_->stop();
-    if (!AnyIndicatorVisible(false) && alarmPlaying_)
-        StopAlarm();
-}
+void CMonitorDlg::OnMotionAlarmTimer() { alarm_->OnMotionHoldEnded(); }
 
 }  // namespace monitor

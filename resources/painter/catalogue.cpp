@@ -111,6 +111,7 @@ const std::vector<ProgramStyle>& Styles() {
              {381, ItemKind::Status, kStatusSize, "failed"},
              {441, ItemKind::Status, kStatusSize, "no-video"},
              {440, ItemKind::Sound, {}, "chime"},
+             {128, ItemKind::ProgramIcon, {48, 48}, ""},  // the window's icon and the information box's
          }},
     };
     return styles;

@@ -2,6 +2,7 @@
 
 #include "media/app/disk_info_dlg.h"
 #include "media/app/disk_space.h"
+#include "media/app/program_info_dlg.h"
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
 #include "media/skin/skin_layout.h"
@@ -16,6 +17,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,7 +34,6 @@ using media::skin::SkinLook;
 
 constexpr int kClockPeriodMs = 1000;
 constexpr int kEndTimePeriodMs = 60000;
-constexpr int kAlarmHoldMs = 2500;
 constexpr int kCameraRepeatMs = 250;
 constexpr int kRecordTickMs = 1000;
 // Clock ticks between two refreshes of the disk panel.
@@ -90,8 +91,10 @@ ViewerWindowOptions WithDefaults(ViewerWindowOptions options) {
             QProcess::startDetached(path, {});
             return true;  // other failures of the start are not reported
         };
-    if (!options.alarm)
-        options.alarm = [](bool) {};
+    if (!options.runModal)
+        options.runModal = [](QDialog& dialog) { return dialog.exec(); };
+    if (options.alarmWave.isEmpty())
+        options.alarmWave = media::skin::LoadProgramWave(kAlarmWave);
     return options;
 }
 
@@ -106,14 +109,11 @@ CViewerDlg::CViewerDlg(ViewerWindowOptions options, QWidget* parent)
     : media::skin::CSkinDialog(media::skin::ViewerSkinLayout(), parent), options_(WithDefaults(std::move(options))) {
     clockTimer_.setInterval(kClockPeriodMs);
     endTimeTimer_.setInterval(kEndTimePeriodMs);
-    alarmTimer_.setInterval(kAlarmHoldMs);
-    alarmTimer_.setSingleShot(true);
     cameraTimer_.setInterval(kCameraRepeatMs);
     durationTimer_.setInterval(kRecordTickMs);
     rollOverTimer_.setInterval(kRecordTickMs);
     connect(&clockTimer_, &QTimer::timeout, this, &CViewerDlg::UpdateClock);
     connect(&endTimeTimer_, &QTimer::timeout, this, &CViewerDlg::CheckRecordingEndTimes);
-    connect(&alarmTimer_, &QTimer::timeout, this, &CViewerDlg::OnAlarmTimer);
     connect(&cameraTimer_, &QTimer::timeout, this, [this] {
         if (cameraHeld_)
             Session(layouts_->SelectedView())
@@ -121,6 +121,8 @@ CViewerDlg::CViewerDlg(ViewerWindowOptions options, QWidget* parent)
     });
     connect(&durationTimer_, &QTimer::timeout, this, [this] { OnRecordTimer(RecordTimer::Duration); });
     connect(&rollOverTimer_, &QTimer::timeout, this, [this] { OnRecordTimer(RecordTimer::RollOver); });
+    alarm_ = std::make_unique<media::EventAlarm>(options_.alarmDevice, options_.alarmWave, options_.motionAlarmHold,
+                                                 [this](media::EventKind kind) { return AnyIndicatorVisible(kind); });
     EnsureInitialised();
 }
 
@@ -136,6 +138,10 @@ CViewerDlg::~CViewerDlg() {
 }
 
 void CViewerDlg::OnInitDialog() {
+    if (const QString about = Text(viewer_messages::kAboutMenuEntry); !about.isEmpty())
+        AppendSystemMenuItem(viewer_ids::kAboutCommand, about);
+    if (const QPixmap icon = media::skin::LoadSkinBitmap(kProgramIconBitmap); !icon.isNull())
+        setWindowIcon(QIcon(icon));
     media::skin::CSkinManager& skin = *Skin();
     skin.ApplySkin(LayoutBackground(ViewLayout::Sixteen), media::skin::viewer_rows::kMainFirst,
                    media::skin::viewer_rows::kMainCount);
@@ -145,7 +151,9 @@ void CViewerDlg::OnInitDialog() {
 
     information_ = new QLabel(this);
     information_->setGeometry(905, 28, 64, 64);
+    information_->setObjectName(QString::number(viewer_ids::kInformation));
     information_->setToolTip(Text(viewer_messages::kProgramInformation));
+    information_->installEventFilter(this);
     clock_ = new QLabel(this);
     clock_->setGeometry(864, 131, 139, 22);
     clock_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -193,6 +201,8 @@ void CViewerDlg::OnInitDialog() {
     endTimeTimer_.start();
     RefreshDiskPanel();
     eventSound_ = media::EventSoundEnabled();
+    // A key or button press anywhere in the window silences the alarm.
+    alarm_->StopOnPressesIn(this);
 }
 
 void CViewerDlg::CreateViewControls() {
@@ -468,48 +478,31 @@ void CViewerDlg::OnViewMessageOk(int view) {
 void CViewerDlg::OnMotionEvent(int view, bool on) {
     layouts_->Flags(view).motion = on;
     layouts_->UpdateIndicators();
-    UpdateAlarm(true, on);
+    UpdateAlarm(media::EventKind::Motion, on);
 }
 
 void CViewerDlg::OnSensorEvent(int view, bool on) {
     layouts_->Flags(view).sensor = on;
     layouts_->UpdateIndicators();
-    UpdateAlarm(false, on);
+    UpdateAlarm(media::EventKind::Sensor, on);
 }
 
-bool CViewerDlg::AnyIndicatorVisible(bool sensor) const {
+bool CViewerDlg::AnyIndicatorVisible(media::EventKind kind) const {
+    const bool sensor = kind == media::EventKind::Sensor;
     for (int view = 0; view < kViews; ++view)
         if (QWidget* indicator = Indicator(view, sensor); indicator != nullptr && !indicator->isHidden())
             return true;
     return false;
 }
 
-void CViewerDlg::UpdateAlarm(bool motion, bool on) {
-    if (!eventSound_)
-        return;
-    if (AnyIndicatorVisible(!motion)) {
-        if (!alarmPlaying_ && on) {
-            options_.alarm(true);
-            alarmPlaying_ = true;
-        }
-        if (motion)
-            alarmTimer_.start();
-    } else if (alarmPlaying_) {
-        StopAlarm();
-    }
+void CViewerDlg::UpdateAlarm(media::EventKind kind, bool on) {
+    if (eventSound_)
+        alarm_->OnReport(kind, on);
 }
 
-void CViewerDlg::OnAlarmTimer() {
-    alarmTimer_.stop();
-    if (!AnyIndicatorVisible(true) && alarmPlaying_)
-        StopAlarm();
-}
+void CViewerDlg::OnAlarmTimer() { alarm_->OnMotionHoldEnded(); }
 
-void CViewerDlg::StopAlarm() {
-    if (alarmPlaying_)
-        options_.alarm(false);
-    alarmPlaying_ = false;
-}
+void CViewerDlg::StopAlarm() { alarm_->Stop(); }
 
 // --- Camera control and zoom ---
 
@@ -548,7 +541,6 @@ void CViewerDlg::OnDigitalZoom() {
 }
 
 void CViewerDlg::mousePressEvent(QMouseEvent* event) {
-    StopAlarm();
     if (fullScreen_)
         return;
     const QPoint point = event->position().toPoint();
@@ -607,11 +599,15 @@ bool CViewerDlg::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        StopAlarm();
-        if ((watched == diskUsed_ || watched == diskFree_) && !fullScreen_) {
+    if (event->type() == QEvent::MouseButtonPress && !fullScreen_ &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == diskUsed_ || watched == diskFree_) {
             media::CDiskInfoDlg dialog(media::DiskDialogVariant::Viewer(), this);
-            dialog.exec();
+            options_.runModal(dialog);
+            return true;
+        }
+        if (watched == information_) {
+            OnProgramInfo();
             return true;
         }
     }
@@ -619,7 +615,6 @@ bool CViewerDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CViewerDlg::keyPressEvent(QKeyEvent* event) {
-    StopAlarm();
     if (event->key() == Qt::Key_Escape && fullScreen_) {
         LeaveFullScreen();
         return;
@@ -734,6 +729,20 @@ void CViewerDlg::OnSetup() {
 void CViewerDlg::OnLaunchPlayer() {
     if (!options_.launchProgram(media::GetModuleDirectory() + QStringLiteral("Zelpo_4CH")))
         ShowMessageBox(viewer_messages::kPlayerMissing);
+}
+
+void CViewerDlg::OnProgramInfo() {
+    media::ProgramInfoTemplate source;
+    source.templateId = kAboutTemplate;
+    source.iconBitmap = kProgramIconBitmap;
+    source.versionControl = kAboutVersionText;
+    media::CProgramInfoDlg about(source, this);
+    options_.runModal(about);
+}
+
+void CViewerDlg::OnSysCommand(int id) {
+    if (id >= viewer_ids::kAboutCommand && id <= viewer_ids::kLastOwnSysCommand)
+        OnProgramInfo();
 }
 
 void CViewerDlg::UpdateClock() {

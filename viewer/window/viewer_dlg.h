@@ -4,6 +4,7 @@
 // CMultiVideoManager, the 16-, 9-, 4- and one-view layouts and full screen, camera control,
 // digital zoom, the event alarm, the clock and disk panel, per-view recording and capture.
 #include "media/app/recording_rules.h"
+#include "media/audio/event_alarm.h"
 #include "media/skin/skin_dialog.h"
 #include "media/still/capture_dlg.h"
 #include "viewer/channels/channel_list.h"
@@ -11,12 +12,14 @@
 #include "viewer/session/view_session.h"
 #include "viewer/window/full_screen.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,9 +35,19 @@ namespace viewer_ids {
 constexpr int k4Screen = 102, k9Screen = 103, k16Screen = 104, kConnect = 105, kFullScreen = 106, kSetup = 107,
               kPlayer = 108, kCameraFirst = 109, kClose = 117, kDZoom = 183;
 constexpr int kDiskUsed = 1015, kDiskFree = 1016, kInformation = 1017, kClock = 1082;
+// The system menu's about entry (its text is string 101; the system commands 16-31 are ours).
+constexpr int kAboutCommand = 16, kLastOwnSysCommand = 31;
 }  // namespace viewer_ids
 
+// The information box: its template, its version line and the program's icon.
+constexpr int kAboutTemplate = 100;
+constexpr int kAboutVersionText = 447;
+constexpr int kProgramIconBitmap = 128;
+// The event alarm's sound: the program's own wave.
+constexpr int kAlarmWave = 440;
+
 namespace viewer_messages {
+constexpr int kAboutMenuEntry = 101;
 constexpr int kCheckConnection = 1005;
 constexpr int kProgramInformation = 1107;
 constexpr int kHddFull = 1115;
@@ -78,8 +91,14 @@ struct ViewerWindowOptions {
     std::function<QDateTime()> clock;
     // Starts a program beside this one; false when its file is not there.
     std::function<bool(const QString& path)> launchProgram;
-    // Starts (true) or stops (false) the looping event sound.
-    std::function<void(bool play)> alarm;
+    // Runs a modal dialog of the window (the information box, the disk space) and returns
+    // its result (default: exec()).
+    std::function<int(QDialog& dialog)> runModal;
+    // The event alarm's sound output (default: the sound card), its sound (default: the
+    // program's own wave 440) and how long a motion alarm lasts after the last report.
+    media::AlarmSound::DeviceFactory alarmDevice;
+    QByteArray alarmWave;
+    std::chrono::milliseconds motionAlarmHold{2500};
 };
 
 class CViewerDlg : public media::skin::CSkinDialog {
@@ -102,6 +121,9 @@ public:
     void OnFullScreen();
     void OnSetup();
     void OnLaunchPlayer();
+    // The information static (1017) and the system menu's about entry: the information box.
+    void OnProgramInfo();
+    void OnSysCommand(int id) override;
     void OnViewOnOff(int view);
     void OnCapture(int view);
     void OnRecord(int view);
@@ -137,12 +159,13 @@ public:
     QLabel* Panel(int view) const;
     QWidget* Indicator(int view, bool sensor) const;
     QLabel* ClockLabel() const { return clock_; }
+    QLabel* InformationStatic() const { return information_; }
     bool IsFullScreen() const { return fullScreen_; }
     bool IsRecording(int view) const;
     bool RecordTimerRunning(RecordTimer timer) const;
     const ViewRecording& Recording(int view) const { return recordings_.at(static_cast<std::size_t>(view)); }
     bool ConnectionLostFlag() const { return connectionLost_; }
-    bool AlarmPlaying() const { return alarmPlaying_; }
+    bool AlarmPlaying() const { return alarm_->IsPlaying(); }
     bool EventSound() const { return eventSound_; }
     void SetEventSound(bool on) { eventSound_ = on; }
     bool IsAdmin(int view) const { return admin_.at(static_cast<std::size_t>(view)); }
@@ -178,8 +201,8 @@ private:
     void StartRecordTimer(RecordTimer timer);
     void KillRecordTimer(RecordTimer timer);
     void StopAlarm();
-    void UpdateAlarm(bool motion, bool on);
-    bool AnyIndicatorVisible(bool sensor) const;
+    void UpdateAlarm(media::EventKind kind, bool on);
+    bool AnyIndicatorVisible(media::EventKind kind) const;
     void ShowPanel(int view, bool show);
     void RefreshDiskPanel();
     void ResetZoom();
@@ -204,7 +227,7 @@ private:
     bool decoderPending_ = true;
     bool connectionLost_ = false;
     bool eventSound_ = false;
-    bool alarmPlaying_ = false;
+    std::unique_ptr<media::EventAlarm> alarm_;
     bool closing_ = false;
     bool fullScreen_ = false;
     QRect savedGeometry_;
@@ -220,7 +243,7 @@ private:
     bool zoomApplied_ = false;
     QPoint anchor_, current_;
 
-    QTimer clockTimer_, endTimeTimer_, alarmTimer_, cameraTimer_, durationTimer_, rollOverTimer_;
+    QTimer clockTimer_, endTimeTimer_, cameraTimer_, durationTimer_, rollOverTimer_;
 };
 
 }  // namespace viewer

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
@@ -118,11 +119,13 @@ TEST_F(ViewSessionTest, ViewsOfTwoDvrsShowTheirOwnChannels) {
         EXPECT_EQ(sessions_[v]->IsQuadStream(), v >= 2);
         EXPECT_TRUE(sessions_[v]->IsConnected());
     }
-    // Each login asks for its view's channel alone.
+    // Each login asks for its view's channel alone; the two views log in side by side, so
+    // their order at the DVR is free.
     std::vector<std::string> bodies;
     for (const auto& request : single->Requests())
         if (request.mode == 0)
             bodies.push_back(request.body);
+    std::sort(bodies.begin(), bodies.end());
     EXPECT_EQ(bodies, (std::vector<std::string>{"MODE=0&ID=admin&PW=1234&VER=1000&CH=2",
                                                  "MODE=0&ID=admin&PW=1234&VER=1000&CH=4"}));
     for (const Reports& r : reports_) {

@@ -4,11 +4,21 @@
 #include "tests/viewer/support/view_test_support.h"
 #include "viewer/window/viewer_dlg.h"
 
+#include "media/app/program_info_dlg.h"
 #include "media/app/registry_setting.h"
+#include "media/skin/skin_manager.h"
+#include "media/skin/skin_resources.h"
+#include "platform/audio_out.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/resource_bundle.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +77,19 @@ protected:
             captureIndex_ = dialog.ChannelIndex();
             capturePath_ = dialog.DefaultPath();
         };
-        options_.alarm = [this](bool play) { alarmCalls_.push_back(play); };
+        options_.alarmDevice = [capture = alarm_] { return capture->MakeDevice(); };
+        options_.motionAlarmHold = 1h;  // the tests end the hold themselves
+        options_.runModal = [this](QDialog& dialog) {
+            auto* info = qobject_cast<media::CProgramInfoDlg*>(&dialog);
+            if (info != nullptr) {
+                about_ = AboutSeen{info->windowTitle(), info->VersionLabel()->text(), info->OkButton()->text(),
+                                   !info->IconLabel()->pixmap().isNull()};
+                ++aboutRuns_;
+                if (!aboutScreenshot_.isEmpty())
+                    SaveScreenshot(info->grab(), aboutScreenshot_);
+            }
+            return int(QDialog::Accepted);
+        };
         options_.clock = [this] { return now_; };
     }
 
@@ -91,10 +113,11 @@ protected:
         return table;
     }
 
-    void SaveScreenshot(const QString& name) {
+    void SaveScreenshot(const QString& name) { SaveScreenshot(window_->grab(), name); }
+    static void SaveScreenshot(const QPixmap& picture, const QString& name) {
         const QString dir = QString::fromStdString((testing_support::BuildDir() / "artifacts" / "screenshots").string());
         QDir().mkpath(dir);
-        EXPECT_TRUE(window_->grab().save(dir + QLatin1Char('/') + name));
+        EXPECT_TRUE(picture.save(dir + QLatin1Char('/') + name));
     }
 
     std::atomic<int> ticks_{0};
@@ -104,7 +127,15 @@ protected:
     std::vector<int> asked_;
     int captureIndex_ = -1;
     QString capturePath_;
-    std::vector<bool> alarmCalls_;
+    // What the information box showed when it was run.
+    struct AboutSeen {
+        QString title, version, ok;
+        bool icon = false;
+    };
+    std::shared_ptr<platform::AudioCapture> alarm_ = std::make_shared<platform::AudioCapture>();
+    AboutSeen about_;
+    int aboutRuns_ = 0;
+    QString aboutScreenshot_;  // where the next box shown is saved, when set
     platform::MessageInterceptor messages_;
     std::unique_ptr<CViewerDlg> window_;
 };
@@ -268,20 +299,145 @@ TEST_F(ViewerWindowTest, CaptureOpensTheDialogWithTheViewsChannel) {
 }
 
 TEST_F(ViewerWindowTest, AMotionReportLightsItsIndicatorAndSoundsTheAlarm) {
+    const auto chime = media::ParseWave(media::skin::LoadProgramWave(kAlarmWave));
+    ASSERT_TRUE(chime) << "the program's own alarm sound";
     MakeWindow();
     window_->SetEventSound(true);
     window_->OnMotionEvent(9, true);
     EXPECT_TRUE(window_->Indicator(9, false)->isVisible());
     EXPECT_EQ(window_->Indicator(9, false)->geometry().topLeft(), QPoint(233, 387));
     EXPECT_TRUE(window_->AlarmPlaying());
+
+    // The chime reaches the sound output, and starts again after its end.
+    ASSERT_TRUE(alarm_->WaitFor([](const platform::AudioCapture& d) { return d.WriteCount() == 2; }));
+    EXPECT_EQ(alarm_->Format().sampleRate, chime->format.sampleRate);
+    for (int write = 3; write <= 4; ++write) {
+        ASSERT_TRUE(alarm_->CompleteOne());
+        ASSERT_TRUE(alarm_->WaitFor([write](const platform::AudioCapture& d) { return d.WriteCount() == write; }));
+    }
+    const std::vector<std::uint8_t> written = alarm_->Written();
+    const std::vector<std::uint8_t>& samples = chime->samples;
+    ASSERT_GT(written.size(), samples.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], samples[i % samples.size()]) << "byte " << i;
+
     window_->OnAlarmTimer();  // 2.5 s later, no sensor up
     EXPECT_FALSE(window_->AlarmPlaying());
+    EXPECT_TRUE(alarm_->Closed());
     window_->OnSensorEvent(9, true);
     window_->OnAlarmTimer();
     EXPECT_TRUE(window_->AlarmPlaying());  // a sensor keeps it until it ends
+    EXPECT_FALSE(alarm_->Closed());
     window_->OnSensorEvent(9, false);
     EXPECT_FALSE(window_->AlarmPlaying());
-    EXPECT_EQ(alarmCalls_, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(alarm_->Closed());
+    EXPECT_EQ(alarm_->OpenCount(), 2);
+
+    // With the event sound off a report lights its indicator and nothing sounds.
+    window_->SetEventSound(false);
+    window_->OnMotionEvent(3, true);
+    EXPECT_TRUE(window_->Indicator(3, false)->isVisible());
+    EXPECT_FALSE(window_->AlarmPlaying());
+    EXPECT_EQ(alarm_->OpenCount(), 2);
+}
+
+TEST_F(ViewerWindowTest, APressInTheWindowOrConnectSilencesTheAlarm) {
+    MakeWindow();
+    window_->SetEventSound(true);
+    QWidget elsewhere;
+    elsewhere.show();
+    media::skin::CSkinManager& skin = *window_->Skin();
+    const struct {
+        const char* name;
+        std::function<void()> press;
+    } presses[] = {
+        {"a skin button", [&] { QTest::mouseClick(skin.Button(layout_rows::kSixteenScreen), Qt::LeftButton); }},
+        {"the right button on a view", [&] { QTest::mousePress(window_->VideoWindow(4), Qt::RightButton); }},
+        {"the middle button on a caption", [&] { QTest::mousePress(window_->Caption(2), Qt::MiddleButton); }},
+        {"a key", [&] { QTest::keyClick(window_.get(), Qt::Key_A); }},
+        {"Connect's table", [&] { window_->ApplyConnections({}); }},
+    };
+    int opened = 0;
+    for (const auto& p : presses) {
+        window_->OnMotionEvent(0, true);
+        ASSERT_TRUE(window_->AlarmPlaying()) << p.name;
+        EXPECT_EQ(alarm_->OpenCount(), ++opened) << p.name;
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);  // another window's press changes nothing
+        EXPECT_TRUE(window_->AlarmPlaying()) << p.name;
+        p.press();
+        EXPECT_FALSE(window_->AlarmPlaying()) << p.name;
+        EXPECT_TRUE(alarm_->Closed()) << p.name;
+        window_->OnMotionEvent(0, false);
+    }
+}
+
+TEST_F(ViewerWindowTest, TheInformationStaticAndTheSystemMenuOpenTheInformationBox) {
+    MakeWindow();
+    QTest::mouseClick(window_->InformationStatic(), Qt::LeftButton);
+    ASSERT_EQ(aboutRuns_, 1);
+    EXPECT_EQ(about_.title, QStringLiteral("Brenlo_4CH Information"));
+    EXPECT_EQ(about_.version, QStringLiteral("Brenlo_4CH Multi-DVR Viewer (Ver.2.98C)"));
+    EXPECT_EQ(about_.ok, QStringLiteral("OK"));
+    EXPECT_TRUE(about_.icon);
+    EXPECT_EQ(window_->InformationStatic()->toolTip(), QStringLiteral("Program Information"));
+
+    // A right click on the window opens its system menu with the about entry.
+    QMenu* menu = window_->SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(10, 10), window_->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(window_.get(), &rightClick);
+    EXPECT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("About Brenlo_4CH(&A)..."));
+    items[0]->trigger();
+    EXPECT_EQ(aboutRuns_, 2);
+    menu->hide();
+    // Our own system commands 16-31 all mean the box; others are not ours.
+    window_->OnSysCommand(31);
+    window_->OnSysCommand(32);
+    EXPECT_EQ(aboutRuns_, 3);
+
+    // In full screen the static lies under the views and a press does nothing.
+    window_->OnFullScreen();
+    QTest::mouseClick(window_->InformationStatic(), Qt::LeftButton);
+    EXPECT_EQ(aboutRuns_, 3);
+}
+
+TEST_F(ViewerWindowTest, TheInformationBoxSpeaksEachLanguage) {
+    const struct {
+        const char* language;
+        const char* title;
+        const char* version;
+        const char* ok;
+        const char* menu;
+    } cases[] = {
+        {"Eng", "Brenlo_4CH Information", "Brenlo_4CH Multi-DVR Viewer (Ver.2.98C)", "OK", "About Brenlo_4CH(&A)..."},
+        {"Kor", "Brenlo_4CH 정보", "Brenlo_4CH 다중 DVR 뷰어 (Ver.2.98C)", "확인", "Brenlo_4CH 정보(&A)..."},
+        {"Spain", "Información de Brenlo_4CH", "Brenlo_4CH Visor multi-DVR (Ver.2.98C)", "Aceptar",
+         "Acerca de Brenlo_4CH(&A)..."},
+        {"German", "Brenlo_4CH Information", "Brenlo_4CH Multi-DVR-Anzeige (Ver.2.98C)", "OK",
+         "Info über Brenlo_4CH(&A)..."},
+        {"French", "Informations sur Brenlo_4CH", "Brenlo_4CH Visionneuse multi-DVR (Ver.2.98C)", "OK",
+         "À propos de Brenlo_4CH(&A)..."},
+    };
+    for (const auto& c : cases) {
+        const auto library = platform::ResourceBundle::Load(
+            platform::ProgramDirectory() / QStringLiteral("Brenlo_4CH_Lang%1.DLL").arg(c.language).toStdString());
+        ASSERT_TRUE(library) << c.language;
+        platform::SetCurrentResources(library);
+        MakeWindow();
+        aboutScreenshot_ = QStringLiteral("viewer-about-%1.png").arg(c.language);
+        window_->OnProgramInfo();
+        EXPECT_EQ(about_.title, QString::fromUtf8(c.title)) << c.language;
+        EXPECT_EQ(about_.version, QString::fromUtf8(c.version)) << c.language;
+        EXPECT_EQ(about_.ok, QString::fromUtf8(c.ok)) << c.language;
+        EXPECT_TRUE(about_.icon) << c.language;
+        ASSERT_NE(window_->SystemMenu(), nullptr) << c.language;
+        EXPECT_EQ(window_->SystemMenu()->actions().value(0)->text(), QString::fromUtf8(c.menu)) << c.language;
+        window_.reset();
+    }
+    UseViewerTexts();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "monitor/window/alarm_sound.h"
+#include "media/audio/alarm_sound.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace monitor {
+namespace media {
 
 namespace {
 
@@ -91,4 +91,4 @@ void AlarmSound::WriteNext(int bufferIndex) {
     position_ += length;
 }
 
-}  // namespace monitor
+}  // namespace media

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace monitor {
+namespace media {
 
 // The PCM samples of a ".wav" file and their format.
 struct WaveSound {
@@ -46,4 +46,4 @@ private:
     std::size_t position_ = 0;  // next byte of the samples to queue
 };
 
-}  // namespace monitor
+}  // namespace media
