@@ -144,6 +144,7 @@ bool CDvrSession::StartReceiving() {
         flag = false;  // a new connection draws nothing before its first key frame
     firstData_ = true;
     endOfFile_ = false;
+    stopRequested_ = false;
     streamCancel_->Reset();
     if (!thread_.Start([this] { ReceiveLoop(); })) {
         ShowSessionMessage(kMsgBeginThreadFailed);
@@ -378,11 +379,14 @@ dvr::ReaderAction CDvrSession::OnPacket(const dvr::StreamPacket& packet) {
     switch (packet.kind) {
     case dvr::PacketKind::Status: {
         const std::uint8_t code = packet.StatusCode();
-        ShowStatusMessage(code);
+        const bool stoppedByUser = dvr::IsEndOfFile(code) && stopRequested_;
+        if (!stoppedByUser)
+            ShowStatusMessage(code);
         if (dvr::IsEndOfFile(code)) {
             endOfFile_ = true;
             thread_.RequestStop();
-            emit ShowLastResult();
+            if (!stoppedByUser)
+                emit ShowLastResult();
             // Every recording ends with the file, not only the first channel's.
             if (recorder_.AnyRecording())
                 emit RecordStop(kQuadChannel);

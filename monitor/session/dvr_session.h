@@ -112,6 +112,9 @@ public:
     void SetZoom(const media::ZoomParams& zoom);
     // A paused playback may stay silent without being reported lost.
     void SetPlaybackPaused(bool paused) { playbackPaused_ = paused; }
+    // The user stops the played file: the end the DVR reports in answer is no news to show
+    // ("The end!!" and the result list come from the stop itself).
+    void ExpectPlaybackStop() { stopRequested_ = true; }
     void SetChannelOn(int channel, bool on);
     bool ChannelOn(int channel) const;
     // The session's side of turning a channel off: its decoding starts again at a key frame,
@@ -259,6 +262,7 @@ private:
     std::atomic<bool> firstData_{false};
     std::atomic<bool> audioPending_{false};
     std::atomic<bool> playbackPaused_{false};
+    std::atomic<bool> stopRequested_{false};
 
     dvr::StreamPacketReader reader_;
     std::atomic<std::uint8_t> connectionId_{0};

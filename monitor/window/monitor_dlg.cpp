@@ -635,6 +635,7 @@ void CMonitorDlg::OnPlaybackButton(int index) {
         ClearIndicators();
         RepositionEventIndicators();
         if (connected) {
+            session_->ExpectPlaybackStop();  // the list below is the only one shown
             session_->SendCommand(dvr::CommandOp::PlaybackControl, 0, static_cast<std::uint8_t>(command->action));
             StopAllRecordings();
             CloseSession(false);

@@ -210,6 +210,33 @@ TEST_F(DvrSessionTest, TheEndOfAPlayedFileEndsQuietly) {
     session_->SetRecording(255, false, {});
 }
 
+// The end the DVR reports after the user's own Stop is no news: no message, no result
+// list from the session (the owner shows it), but the stream and the recordings still end.
+TEST_F(DvrSessionTest, TheEndAfterTheUsersStopIsQuiet) {
+    StartSimulator(SimConfig());
+    MakeSession();
+    session_->Open(1, "Shop", "127.0.0.1", simulator_->Port(), "admin", "1234");
+    session_->Close(true);
+    const auto file = session_->MakeFileName(255, dvr::MediaFileKind::Recording, "door");
+    ASSERT_TRUE(session_->SetRecording(255, true, file));
+    session_->SetQuadRecordingRequested(true);
+    ASSERT_TRUE(session_->OpenPlayback(PlayedFile()));
+    ASSERT_TRUE(WaitForReport({"StreamStarted", monitor::CDvrSession::kPlaybackMode}));
+    ClearReports();
+
+    session_->ExpectPlaybackStop();
+    EXPECT_EQ(session_->SendCommand(dvr::CommandOp::PlaybackControl, 0,
+                                    static_cast<std::uint8_t>(dvr::PlaybackAction::Stop)),
+              1);
+    ASSERT_TRUE(WaitUntil([&] { return session_->AtEndOfFile(); }));
+    EXPECT_TRUE(WaitForReport({"RecordStop", 255}));
+    EXPECT_TRUE(WaitUntil([&] { return !session_->IsReceiving(); }));
+    Pump(50ms);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Count("ShowLastResult"), 0);
+    session_->SetRecording(255, false, {});
+}
+
 // A live connection closed by the owner logs out, then closes its sound; a quiet close (the
 // program ending) sends nothing.
 TEST_F(DvrSessionTest, CloseLogsOutUnlessQuiet) {
