@@ -38,6 +38,7 @@ constexpr int kDvrNameText = 2001, kDvrAddressText = 2002;
 constexpr int kAudioFailed = 2028;
 constexpr int kQuadOnOff = 2029;
 constexpr int kProgramInformation = 2044;
+constexpr int kAboutMenuEntry = 101;  // empty in a library that wants no system-menu entry
 constexpr int kRecordingOnOff = 2056;
 constexpr int kPlayerMissing = 2054, kSetupMissing = 2055;
 
@@ -102,6 +103,8 @@ QString CMonitorDlg::Text(int id) const { return platform::LoadString(id); }
 
 void CMonitorDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("TAVO_4CH"));
+    if (const QString about = Text(kAboutMenuEntry); !about.isEmpty())
+        AppendSystemMenuItem(kAboutCommand, about);
     const QPixmap icon = media::skin::LoadSkinBitmap(405);
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
@@ -738,6 +741,25 @@ void CMonitorDlg::keyPressEvent(QKeyEvent* event) {
     CSkinDialog::keyPressEvent(event);  // Enter and Esc do nothing else
 }
 
+void CMonitorDlg::OnProgramInfo() {
+    CAboutDlg about(this, [this](QWidget* parent) {
+        CUpgradeDlg upgrade(
+            [this](const FirmwareNotice& notice) {
+                CDvrSession notices(options_.session);
+                notices.SetServer(notice.address, notice.port);
+                notices.SendCommand(notice.op, 0, 0, notice.remotePath, notice.size);
+            },
+            parent, options_.ftp);
+        RunModal(upgrade);
+    });
+    RunModal(about);
+}
+
+void CMonitorDlg::OnSysCommand(int id) {
+    if (id == kAboutCommand)
+        OnProgramInfo();
+}
+
 bool CMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -747,17 +769,7 @@ bool CMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == logo_) {
-            CAboutDlg about(this, [this](QWidget* parent) {
-                CUpgradeDlg upgrade(
-                    [this](const FirmwareNotice& notice) {
-                        CDvrSession notices(options_.session);
-                        notices.SetServer(notice.address, notice.port);
-                        notices.SendCommand(notice.op, 0, 0, notice.remotePath, notice.size);
-                    },
-                    parent, options_.ftp);
-                RunModal(upgrade);
-            });
-            RunModal(about);
+            OnProgramInfo();
             return true;
         }
     }

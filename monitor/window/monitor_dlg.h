@@ -161,6 +161,8 @@ public:
 
     // Controls by id (video windows, captions, statics, indicators), and skin buttons.
     QWidget* Control(int id) const;
+    // Command 16 of the system menu: the information box.
+    void OnSysCommand(int id) override;
     media::skin::CSkinButton* Button(int commandId) const;
     media::skin::CSkinSlider* VolumeSlider() const { return volume_; }
     bool SoundOn() const { return soundOn_; }
@@ -180,6 +182,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kAboutCommand = 16;
+
     struct RecordingSlot {
         media::RecordingEntry rule;
         int durationTimer = 0;
@@ -191,6 +195,7 @@ private:
     int RunModal(QDialog& dialog);
     void ShowMessage(int stringId) const;
     QString Text(int id) const;
+    void OnProgramInfo();
 
     void CreateControls();
     void ConnectSession();

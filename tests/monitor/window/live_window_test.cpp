@@ -4,6 +4,7 @@
 #include "tests/monitor/window/window_fixture.h"
 
 #include "media/skin/skin_button.h"
+#include "monitor/dialogs/about_dlg.h"
 #include "media/skin/skin_slider.h"
 
 #include <QLabel>
@@ -53,6 +54,25 @@ TEST_F(MonitorWindowTest, LoginShowsTheFourChannelsWithTheirCaptions) {
     EXPECT_FALSE(window_->VolumeSlider()->isEnabled());
     Click(707);
     EXPECT_TRUE(window_->SoundOn());
+}
+
+// The logo and system command 16 open the information box; the English texts have no
+// string 101, so the system menu gets no entry.
+TEST_F(MonitorWindowTest, TheLogoAndTheSystemCommandOpenTheInformationBox) {
+    MakeWindow();
+    int boxes = 0;
+    const auto countBox = [&](QDialog& dialog) {
+        boxes += dynamic_cast<monitor::CAboutDlg*>(&dialog) != nullptr;
+        return static_cast<int>(QDialog::Accepted);
+    };
+    ExpectDialog(countBox);
+    QTest::mouseClick(window_->Control(1082), Qt::LeftButton);
+    EXPECT_EQ(boxes, 1);
+    ExpectDialog(countBox);
+    window_->OnSysCommand(16);
+    window_->OnSysCommand(17);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(window_->SystemMenu(), nullptr);
 }
 
 TEST_F(MonitorWindowTest, UserModeNeverShowsCameraOrDvrButtons) {
