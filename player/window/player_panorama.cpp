@@ -4,7 +4,6 @@
 #include "player/window/player_dlg.h"
 
 #include <QLabel>
-#include <QPainter>
 
 #include <vector>
 
