@@ -461,10 +461,12 @@ TEST_F(PlaybackThreadTest, PauseStepsAndResumesAtNormalSpeedFromTheNextKeyFrame)
     EXPECT_EQ(index_.FrameHeader(engine_->Position()).kind, 0);
     const int resumeFrom = engine_->Position();
 
+    // Counted while the thread is parked: a tick left pending from before the pause may
+    // show the first frame as soon as Play lets the thread go.
+    const int shownBefore = ShownCount();
     EXPECT_TRUE(engine_->Play());
     EXPECT_FLOAT_EQ(engine_->Speed(), 1.0f);
     EXPECT_EQ(host_.LastStatus(), "Play");
-    const int shownBefore = ShownCount();
     ASSERT_TRUE(TickUntil([&] { return ShownCount() > shownBefore; }));
     EXPECT_EQ(host_.ShownFrames()[static_cast<std::size_t>(shownBefore)], resumeFrom);
     engine_->Stop();
