@@ -56,6 +56,20 @@ public:
 std::unique_ptr<AudioOut> CreateDefaultAudioOut();
 bool SoundOutputAvailable();
 
+class AudioCapture;
+
+// Stands a capture device in for the machine's sound output while it lives (tests, and
+// demonstrations on machines without sound): CreateDefaultAudioOut then makes devices that
+// report to `capture`, and SoundOutputAvailable is true. One at a time; in
+// ktr_platform_audio_qt.
+class SoundOutputStandIn {
+public:
+    explicit SoundOutputStandIn(std::shared_ptr<AudioCapture> capture);
+    ~SoundOutputStandIn();
+    SoundOutputStandIn(const SoundOutputStandIn&) = delete;
+    SoundOutputStandIn& operator=(const SoundOutputStandIn&) = delete;
+};
+
 // A machine without sound: Open fails.
 class NullAudioOut : public AudioOut {
 public:

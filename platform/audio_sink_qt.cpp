@@ -209,11 +209,37 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::mutex g_standInMutex;
+std::shared_ptr<AudioCapture> g_standIn;
+
+std::shared_ptr<AudioCapture> StandIn() {
+    std::lock_guard lock(g_standInMutex);
+    return g_standIn;
+}
+
+}  // namespace
+
+SoundOutputStandIn::SoundOutputStandIn(std::shared_ptr<AudioCapture> capture) {
+    std::lock_guard lock(g_standInMutex);
+    g_standIn = std::move(capture);
+}
+
+SoundOutputStandIn::~SoundOutputStandIn() {
+    std::lock_guard lock(g_standInMutex);
+    g_standIn.reset();
+}
+
 bool SoundOutputAvailable() {
+    if (StandIn())
+        return true;
     return QCoreApplication::instance() != nullptr && !QMediaDevices::audioOutputs().isEmpty();
 }
 
 std::unique_ptr<AudioOut> CreateDefaultAudioOut() {
+    if (const std::shared_ptr<AudioCapture> capture = StandIn())
+        return capture->MakeDevice();
     if (!SoundOutputAvailable())
         return std::make_unique<NullAudioOut>();
     return std::make_unique<QtAudioOut>();

@@ -45,9 +45,8 @@ CPlaybackEngine::CPlaybackEngine(CXvrIndex& index, PlaybackHost& host, PlaybackO
       host_(host),
       options_(std::move(options)),
       clock_(options_.clock ? options_.clock : platform::SteadyMilliseconds),
-      audio_(index, host, options_.audioDevice ? options_.audioDevice : [] {
-          return std::unique_ptr<platform::AudioOut>(std::make_unique<platform::NullAudioOut>());
-      }, stopRequested_) {
+      audio_(index, host, options_.audioDevice ? options_.audioDevice : [] { return platform::CreateDefaultAudioOut(); },
+             stopRequested_) {
     if (!options_.timerFactory)
         options_.timerFactory = platform::CreatePeriodicTimer;
 }
@@ -76,8 +75,16 @@ CPlaybackEngine::OpenOutcome CPlaybackEngine::OpenRecording(const std::filesyste
         outcome.result = OpenResult::ImproperFile;
         return outcome;
     }
+    const std::uint64_t generation = index_.Generation();
     const int channel = index_.BuildIndex(kRecordingFile);
+    if (index_.Generation() != generation) {
+        // The window closed the file (or opened another) while the scan served it: the
+        // index is no longer this open's to touch.
+        outcome.result = OpenResult::Abandoned;
+        return outcome;
+    }
     if (isClosing_ || index_.FrameCount() < 0) {
+        index_.Close();
         outcome.result = OpenResult::Abandoned;
         return outcome;
     }

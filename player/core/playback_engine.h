@@ -72,7 +72,7 @@ public:
         Opened,
         CantOpen,      // missing, empty or unmappable file: "File can't opened!"
         ImproperFile,  // not a recording: "Improper file type."
-        Abandoned,     // the window is closing (nothing to show)
+        Abandoned,     // the window is closing, or closed the file during the scan (nothing to show)
     };
     struct OpenOutcome {
         OpenResult result = OpenResult::CantOpen;

@@ -67,6 +67,7 @@ bool CXvrIndex::OpenPath(const std::filesystem::path& path) {
 }
 
 bool CXvrIndex::MapFile(int fd) {
+    ++generation_;
     // Offsets in the tables are 32-bit.
     if (!mapping_.Map(fd, std::numeric_limits<std::uint32_t>::max())) {
         fileSize_ = 0;
@@ -77,6 +78,7 @@ bool CXvrIndex::MapFile(int fd) {
 }
 
 void CXvrIndex::Close() {
+    ++generation_;
     mapping_.Unmap();
     fileSize_ = 0;
     if (ownedFd_ >= 0) {
@@ -140,6 +142,9 @@ int CXvrIndex::BuildIndex(int fileType) {
 }
 
 int CXvrIndex::ScanRecording() {
+    // The pump may close this file or open another: after it, nothing of `file` is read
+    // unless the same mapping is still in place.
+    const std::uint64_t generation = generation_;
     const std::span<const std::uint8_t> file = View();
     channelPresent_ = {};
     std::array<std::optional<dvr::MediaFrameHeader>, kIndexChannels> latestKeyHeader;
@@ -174,7 +179,7 @@ int CXvrIndex::ScanRecording() {
                 ++m;
             }
             offset = payload + kAudioBlockBytes;
-            if (!Pump())
+            if (!Pump(generation))
                 return kScanAbandoned;
             continue;
         }
@@ -222,7 +227,7 @@ int CXvrIndex::ScanRecording() {
         offset = payload + length;
         if (n >= kMaxFrames && m >= kMaxAudioBlocks)
             break;  // both tables full
-        if (!Pump())
+        if (!Pump(generation))
             return kScanAbandoned;
     }
 

@@ -55,7 +55,9 @@ std::int64_t FrameTimeStamp(const dvr::MediaFrameHeader& header);
 class CXvrIndex {
 public:
     // Called after every indexed frame or audio block, so a window can serve its messages
-    // during a long scan; returning false abandons the scan.
+    // during a long scan; returning false abandons the scan. The pump may close the file, or
+    // open another one: the scan then ends at once, without reading the old mapping or
+    // touching the tables again (they belong to whatever the pump left open).
     using ScanPump = std::function<bool()>;
 
     CXvrIndex();
@@ -77,8 +79,12 @@ public:
     bool IsValidFile() const;
     // Scans the mapped file as `fileType`. Recording: kMixedChannels when the frames name
     // more than one channel (or any quad picture), else the first frame's channel; still
-    // files: kMixedChannels; kScanAbandoned when the pump stopped the scan (counts stay -1).
+    // files: kMixedChannels; kScanAbandoned when the pump stopped the scan (counts stay -1)
+    // or closed the file.
     int BuildIndex(int fileType);
+    // Changes with every Open, MapFile and Close: a caller that sees it change across
+    // BuildIndex knows its file was closed or replaced meanwhile.
+    std::uint64_t Generation() const { return generation_; }
     // A copy of still picture i (SOI through EOI); empty for a picture not indexed.
     std::vector<std::uint8_t> CopyStillImage(int i) const;
     void Reset();
@@ -128,7 +134,8 @@ private:
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
     static bool ValidChannel(int ch) { return ch >= 0 && ch < kIndexChannels; }
     static bool ValidStill(int i) { return i >= 0 && i < kMaxStills; }
-    bool Pump() const { return !pump_ || pump_(); }
+    // Serves the pump; false when the scan of the file mapped at `generation` must end.
+    bool Pump(std::uint64_t generation) const { return (!pump_ || pump_()) && generation_ == generation; }
     int ScanRecording();
     void ScanStillSet();
     void ScanCapturePicture();
@@ -153,6 +160,7 @@ private:
     std::array<media::CaptureTimeRecord, kMaxStills> stillTimes_{};
     int frameCount_ = -1;
     int audioCount_ = -1;
+    std::uint64_t generation_ = 0;
     ScanPump pump_;
 };
 

@@ -144,7 +144,7 @@ void CPlayerDlg::CaptureEnlargedTile() {
     if (channel < 0 || channel >= 4)
         return;
     lastCapture_ = NewCaptureDialog();
-    SetUpChannelCapture(*lastCapture_, channel, tilePictures_[static_cast<std::size_t>(enlargedTile_)], header,
+    SetUpChannelCapture(*lastCapture_, channel, TileDisplayPicture(enlargedTile_), header,
                         captions_[0]->text());
     RunCapture(*lastCapture_);
 }
@@ -242,7 +242,7 @@ void CPlayerDlg::PrintEnlargedTile() {
     const dvr::MediaFrameHeader& header = recordingIndex_.FrameHeader(position);
     const int channel = header.IsQuad() ? enlargedTile_ % 4 : std::min<int>(header.channel, 3);
     lastCapture_ = NewCaptureDialog();
-    lastCapture_->SetPrintPicture(0, tilePictures_[static_cast<std::size_t>(enlargedTile_)]);
+    lastCapture_->SetPrintPicture(0, TileDisplayPicture(enlargedTile_));
     lastCapture_->SetPrintCaption(0, captions_[0]->text());
     lastCapture_->SetPrintSource(channel, false);
     PrintThrough(*lastCapture_);

@@ -2,7 +2,6 @@
 
 #include "media/app/program_paths.h"
 #include "media/decoder/video_decoder.h"
-#include "media/display/video_manager.h"
 #include "media/skin/skin_layout.h"
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_slider.h"
@@ -102,9 +101,10 @@ CPlayerDlg::CPlayerDlg(QWidget* parent, PlayerServices services)
         services_.chooseFolder = DefaultChooseFolder;
     engine_ = std::make_unique<CPlaybackEngine>(recordingIndex_, *this, services_.playback);
     recordingIndex_.SetScanPump([this] {
-        // A long scan keeps the window served; Close abandons it.
+        // A long scan keeps the window served; Close abandons it, and so does the opening
+        // of another file, which waits until the scan has let go of this one.
         QCoreApplication::processEvents();
-        return !isClosing_;
+        return !isClosing_ && !pendingOpen_;
     });
     tilePositions_.fill(-1);
 }
@@ -215,6 +215,7 @@ void CPlayerDlg::CreateControls() {
         sensor->hide();
         sensorIndicators_[n] = sensor;
     }
+    zoomBand_ = new media::CZoomBand(panes_[0]);
     for (int t = 0; t < kTiles; ++t) {
         auto* tile = new VideoPane(this, kTile1 + t);
         tile->setGeometry(TileRect(t));
@@ -460,7 +461,7 @@ void CPlayerDlg::DrawWatermarkPane(int pane, bool quarter) {
 }
 
 QImage CPlayerDlg::PanePicture(int pane) const { return panes_[pane]->grab().toImage(); }
-QImage CPlayerDlg::TilePicture(int tile) const { return tilePictures_[tile]; }
+QImage CPlayerDlg::TilePicture(int tile) const { return tiles_[tile]->grab().toImage(); }
 
 void CPlayerDlg::OnPaneDoubleClick(int pane) {
     if (panoramaMode_)
@@ -575,6 +576,10 @@ void CPlayerDlg::OnCloseButton() {
 }
 
 void CPlayerDlg::closeEvent(QCloseEvent* event) {
+    // A recording being indexed is abandoned.
+    isClosing_ = true;
+    if (engine_)
+        engine_->SetClosing();
     if (engine_ && engine_->HasThread())
         engine_->StopPlaybackThread();
     DestroyDisplay();
@@ -669,7 +674,7 @@ void CPlayerDlg::ShowVolumeSlider(bool enabled, int level) {
 void CPlayerDlg::MakeDisplay() {
     DestroyDisplay();
     std::lock_guard lock(displayLock_);
-    display_ = std::make_unique<media::CVideoManager>();
+    display_ = std::make_unique<CVideoManager>();
     for (int n = 0; n < 4; ++n)
         display_->SetChannelWindow(n, panes_[n]);
     display_->InitDecoder();
@@ -728,17 +733,34 @@ void CPlayerDlg::ShowFrame(int layoutMode, int channel, std::span<const std::uin
 
 void CPlayerDlg::PlaybackEnded() {}
 
-QImage CPlayerDlg::DisplayPicture(int channel) {
-    std::lock_guard lock(displayLock_);
-    if (!display_ || !display_->SurfacesReady())
+namespace {
+
+// A slot's picture copied out of the display at the picture's own size.
+template <typename Copy>
+QImage CopyDisplayPicture(CVideoManager* display, Copy copy) {
+    if (!display || !display->SurfacesReady())
         return {};
-    QImage picture(display_->GetPictureWidth(), display_->GetPictureHeight(), QImage::Format_RGB32);
+    QImage picture(display->GetPictureWidth(), display->GetPictureHeight(), QImage::Format_RGB32);
     if (picture.isNull())
         return {};
     picture.fill(Qt::black);
     QPainter painter(&picture);
-    display_->GetChannelBitmap(channel, painter);
+    copy(*display, painter);
     return picture;
+}
+
+}  // namespace
+
+QImage CPlayerDlg::DisplayPicture(int channel) {
+    std::lock_guard lock(displayLock_);
+    return CopyDisplayPicture(display_.get(),
+                              [channel](CVideoManager& display, QPainter& painter) { display.GetChannelBitmap(channel, painter); });
+}
+
+QImage CPlayerDlg::TileDisplayPicture(int tile) {
+    std::lock_guard lock(displayLock_);
+    return CopyDisplayPicture(display_.get(),
+                              [tile](CVideoManager& display, QPainter& painter) { display.GetTileBitmap(tile, painter); });
 }
 
 }  // namespace player

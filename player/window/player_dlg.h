@@ -4,11 +4,13 @@
 // line, and the 16 Panorama tiles. Recordings play through the playback engine; still sets
 // and captures are shown here; Capture, Print and WaterMark work on what is shown.
 #include "media/display/channel_view.h"
+#include "media/display/zoom_band.h"
 #include "media/skin/skin_dialog.h"
 #include "media/still/capture_dlg.h"
 #include "player/core/playback_engine.h"
 #include "player/core/playback_host.h"
 #include "player/core/xvr_index.h"
+#include "player/video/video_manager.h"
 #include "player/window/file_lists.h"
 
 #include <QImage>
@@ -28,7 +30,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace media {
-class CVideoManager;
 class CWatermarkJpeg;
 namespace skin {
 class CSkinSlider;
@@ -147,6 +148,8 @@ public:
     bool PaneShowsWatermark(int pane) const { return paneShowsWatermark_[static_cast<std::size_t>(pane)]; }
     bool ZoomOn() const { return zoomOn_; }
     media::PixelRect ZoomRect() const;
+    // The rubber band drawn over the selected pane while a zoom rectangle is dragged.
+    const media::CZoomBand* ZoomBand() const { return zoomBand_; }
     const QImage& StillPicture(int pane) const { return stillPictures_[static_cast<std::size_t>(pane)]; }
     // The picture a pane or tile shows now (still, watermark, no-video or video).
     QImage PanePicture(int pane) const;
@@ -198,6 +201,8 @@ private:
     void DestroyDisplay();
     media::ZoomParams CurrentZoom() const;
     QImage DisplayPicture(int channel);
+    // The picture of a Panorama tile from the display (its quarter of a quad key frame).
+    QImage TileDisplayPicture(int tile);
     bool CanPrint();
     void RunCapture(CPlayerCaptureDlg& dialog);
     void PrintThrough(CPlayerCaptureDlg& dialog);
@@ -206,10 +211,18 @@ private:
                              const dvr::MediaFrameHeader& header, const QString& caption);
     void CaptureEnlargedTile();
     void PrintEnlargedTile();
+    // Binds the tiles to display slots 0-15, or the panes to slots 0-3, with the current
+    // picture format and sets each slot's output size; false at the first slot that cannot
+    // be set up (the slots after it stay as they were).
     bool BindTiles();
+    bool BindPanes();
+    void RedrawTiles();
     void LeavePanorama();
-    QImage DecodeKeyFrameQuarters(int position, std::array<QImage, 4>& quarters, int& count);
     void ShowRecordingPicturesAgain();
+    // While a recording is indexed, an open of another file waits for the scan to end;
+    // true when `path` was put off (or is the file being loaded).
+    bool DeferWhileLoading(const QString& path, bool recording);
+    void OpenPendingFile();
     void QueueOnWindow(std::function<void()> work);
     int RunModal(QDialog& dialog);
 
@@ -218,7 +231,7 @@ private:
     CXvrIndex recordingIndex_;
     CXvrIndex stillIndex_;
     std::unique_ptr<CPlaybackEngine> engine_;
-    std::unique_ptr<media::CVideoManager> display_;
+    std::unique_ptr<CVideoManager> display_;
     std::mutex displayLock_;  // guards display_ between the window and the playback thread
     std::unique_ptr<CPlayerCaptureDlg> lastCapture_;
 
@@ -234,6 +247,7 @@ private:
     std::array<QLabel*, 4> motionIndicators_{};
     std::array<QLabel*, 4> sensorIndicators_{};
     std::array<QWidget*, kTiles> tiles_{};
+    media::CZoomBand* zoomBand_ = nullptr;
 
     QString currentFile_;
     int selectedItem_ = -1;
@@ -252,7 +266,6 @@ private:
 
     bool panoramaMode_ = false;
     std::array<int, kTiles> tilePositions_{};
-    std::array<QImage, kTiles> tilePictures_;
     int enlargedTile_ = -1;
 
     mutable std::mutex zoomLock_;
@@ -264,6 +277,13 @@ private:
 
     bool isClosing_ = false;
     bool stopPainting_ = false;
+    // The recording being indexed, and the file asked for meanwhile.
+    struct PendingOpen {
+        QString path;
+        bool recording = true;
+    };
+    QString loadingPath_;
+    std::optional<PendingOpen> pendingOpen_;
 };
 
 }  // namespace player

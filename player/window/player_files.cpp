@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace player {
 
 namespace {
@@ -145,16 +147,40 @@ void CPlayerDlg::OnColumnClickFileList(int column) {
     selectedItem_ = -1;
 }
 
+bool CPlayerDlg::DeferWhileLoading(const QString& path, bool recording) {
+    if (loadingPath_.isEmpty())
+        return false;
+    // A recording is being indexed and the scan serves the window: it must let go of its
+    // file before anything is closed. The scan ends at its next step and this file opens
+    // then. The file being loaded is already on its way.
+    if (path != loadingPath_)
+        pendingOpen_ = PendingOpen{path, recording};
+    return true;
+}
+
+void CPlayerDlg::OpenPendingFile() {
+    const std::optional<PendingOpen> next = std::exchange(pendingOpen_, std::nullopt);
+    if (!next || isClosing_)
+        return;
+    if (next->recording)
+        OpenRecordedFile(next->path);
+    else
+        OpenStillImageFile(next->path);
+}
+
 void CPlayerDlg::OpenRecordedFile(const QString& path) {
+    if (DeferWhileLoading(path, true))
+        return;
     CloseVideoFile();
     CloseStillFile();
+    loadingPath_ = path;
     const CPlaybackEngine::OpenOutcome outcome = engine_->OpenRecording(path.toStdString());
+    loadingPath_.clear();
     switch (outcome.result) {
     case CPlaybackEngine::OpenResult::CantOpen: Report(kCantOpenMessage); return;
     case CPlaybackEngine::OpenResult::ImproperFile: Report(kImproperFileMessage); return;
     case CPlaybackEngine::OpenResult::Abandoned:
-        if (recordingIndex_.IsMapped())
-            recordingIndex_.Close();
+        OpenPendingFile();
         return;
     case CPlaybackEngine::OpenResult::Opened: break;
     }
@@ -170,6 +196,8 @@ void CPlayerDlg::OpenRecordedFile(const QString& path) {
 }
 
 void CPlayerDlg::OpenStillImageFile(const QString& path) {
+    if (DeferWhileLoading(path, false))
+        return;
     CloseVideoFile();
     CloseStillFile();
     if (!stillIndex_.OpenPath(path.toStdString())) {

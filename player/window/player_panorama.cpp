@@ -1,12 +1,11 @@
 // Panorama (16 key-frame pictures of the recording at once, a tile enlarged on demand) and
 // the digital zoom of the one-channel arrangement.
-#include "media/display/video_manager.h"
 #include "media/skin/skin_manager.h"
-#include "platform/video_surface.h"
 #include "player/window/player_dlg.h"
 
 #include <QLabel>
-#include <QPainter>
+
+#include <vector>
 
 namespace player {
 
@@ -32,57 +31,69 @@ void CPlayerDlg::OnPanorama() {
         return;
     engine_->EnterPanorama();
     Skin()->HideButtons(kRowCapture1, 8);
-    Skin()->HideButtons(kRowZoom, 1);
     for (int n = 0; n < 4; ++n) {
         captions_[n]->hide();
         panes_[n]->hide();
+        motionIndicators_[n]->hide();
+        sensorIndicators_[n]->hide();
     }
+    Skin()->HideButtons(kRowZoom, 1);
+    // A tile that cannot be set up ends the entering here: the window stays as it is.
+    if (!BindTiles())
+        return;
     panoramaMode_ = true;
-    UpdateEventIndicators();  // hides all eight while Panorama shows
-    for (int t = 0; t < kTiles; ++t) {
-        tiles_[t]->setGeometry(TileRect(t));
-        tiles_[t]->show();
-    }
     enlargedTile_ = -1;
     SetLook(kRowPanorama, 367, 364, 367);
     ShowPanoramaPage(true);
 }
 
-QImage CPlayerDlg::DecodeKeyFrameQuarters(int position, std::array<QImage, 4>& quarters, int& count) {
-    count = 0;
-    const dvr::MediaFrameHeader& header = recordingIndex_.FrameHeader(position);
-    const std::span<const std::uint8_t> payload = recordingIndex_.FramePayload(position);
-    const bool quad = header.IsQuad();
-    const int channel = quad ? 0 : header.channel;
-    std::lock_guard lock(displayLock_);
-    if (!display_ || !display_->SurfacesReady())
-        return {};
-    const media::ZoomParams noZoom;
-    // The decoder hands out a channel's previous picture on each call: the second call
-    // leaves this frame's own picture in its output.
-    display_->DecodeAndShow(quad ? media::kLayoutQuad : 1, channel, payload.data(), static_cast<int>(payload.size()),
-                            noZoom);
-    if (!display_->DecodeAndShow(quad ? media::kLayoutQuad : 1, channel, payload.data(),
-                                 static_cast<int>(payload.size()), noZoom))
-        return {};
-    const int width = display_->GetPictureWidth();
-    const int height = display_->GetPictureHeight();
-    for (int n = 0; n < (quad ? 4 : 1); ++n) {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(Qt::black);
-        QPainter painter(&picture);
-        display_->GetChannelBitmap(quad ? n : channel, painter);
-        painter.end();
-        quarters[static_cast<std::size_t>(n)] = picture;
-        ++count;
+// The window thread alone replaces the display, so it uses it here without the display
+// lock: a failure's message box may run while the slots are set up.
+bool CPlayerDlg::BindTiles() {
+    if (!display_)
+        return false;
+    display_->SetPictureFormat(engine_->PictureFormat());
+    for (int t = 0; t < kTiles; ++t) {
+        QWidget* tile = tiles_[static_cast<std::size_t>(t)];
+        tile->setGeometry(TileRect(t));
+        tile->show();
+        display_->SetChannelWindow(t, tile);
+        if (display_->CreateChannelSurfaces(t) != 1)
+            return false;
+        display_->SetChannelSize(t, tile->width(), tile->height());
     }
-    return quarters[0];
+    return true;
+}
+
+bool CPlayerDlg::BindPanes() {
+    if (!display_)
+        return false;
+    display_->SetPictureFormat(engine_->PictureFormat());
+    for (int n = 0; n < 4; ++n) {
+        display_->SetChannelWindow(n, panes_[n]);
+        if (display_->CreateChannelSurfaces(n) != 1)
+            return false;
+        display_->SetChannelSize(n, paneWidth_[n], paneHeight_[n]);
+    }
+    return true;
+}
+
+void CPlayerDlg::RedrawTiles() {
+    if (!display_)
+        return;
+    for (int t = 0; t < kTiles; ++t)
+        display_->SetChannelSize(t, tiles_[t]->width(), tiles_[t]->height());
+    // A quad page draws its tiles by groups of four.
+    const int count = display_->Layout() == media::kLayoutQuad ? kTiles / 4 : kTiles;
+    for (int t = 0; t < count; ++t)
+        display_->RedrawTile(t);
 }
 
 void CPlayerDlg::ShowPanoramaPage(bool forward) {
     const int frames = recordingIndex_.FrameCount();
     int position = engine_->Position();
     int tile = 0;
+    std::vector<std::uint8_t> frame;
     while (tile < kTiles) {
         if (forward ? position + 1 >= frames : position <= 0)
             break;
@@ -91,20 +102,16 @@ void CPlayerDlg::ShowPanoramaPage(bool forward) {
         SetSliderPosition(position);
         const dvr::MediaFrameHeader& header = recordingIndex_.FrameHeader(position);
         if (header.kind == 0) {
-            const int needed = header.IsQuad() ? 4 : 1;
+            const bool quad = header.IsQuad();
+            const int needed = quad ? 4 : 1;
             if (tile + needed > kTiles)
                 break;  // a quad key frame that does not fit ends the page
-            std::array<QImage, 4> pictures;
-            int count = 0;
-            DecodeKeyFrameQuarters(position, pictures, count);
-            for (int n = 0; n < needed; ++n) {
-                const std::size_t at = static_cast<std::size_t>(tile + n);
-                tilePositions_[at] = position;
-                if (n < count) {
-                    tilePictures_[at] = pictures[static_cast<std::size_t>(n)];
-                    platform::ShowWindowPicture(tiles_[at], tilePictures_[at]);
-                }
-            }
+            const std::span<const std::uint8_t> payload = recordingIndex_.FramePayload(position);
+            frame.assign(payload.begin(), payload.end());
+            if (display_)
+                display_->DecodeTile(quad ? media::kLayoutQuad : 1, tile, frame.data(), static_cast<int>(frame.size()));
+            for (int n = 0; n < needed; ++n)
+                tilePositions_[static_cast<std::size_t>(tile + n)] = position;
             tile += needed;
         }
         position += forward ? 1 : -1;
@@ -130,8 +137,13 @@ void CPlayerDlg::ShowPanoramaTile(int tile) {
     Skin()->ShowButtons(kRowPrint1, 1);
     captions_[0]->setGeometry(78, 18, 492, 22);
     captions_[0]->show();
-    tiles_[static_cast<std::size_t>(tile)]->setGeometry(kSinglePane);
-    tiles_[static_cast<std::size_t>(tile)]->show();
+    QWidget* enlarged = tiles_[static_cast<std::size_t>(tile)];
+    enlarged->setGeometry(kSinglePane);
+    enlarged->show();
+    if (display_) {
+        display_->SetChannelSize(tile, enlarged->width(), enlarged->height());
+        display_->RedrawTile(display_->Layout() == media::kLayoutQuad ? tile / 4 : tile);
+    }
 }
 
 void CPlayerDlg::ReturnToPanoramaPage() {
@@ -148,11 +160,15 @@ void CPlayerDlg::ReturnToPanoramaPage() {
         tiles_[t]->setGeometry(TileRect(t));
         tiles_[t]->show();
     }
+    RedrawTiles();
 }
 
 void CPlayerDlg::LeavePanorama() {
     for (QWidget* tile : tiles_)
         tile->hide();
+    // A pane that cannot be set up ends the leaving here, still in Panorama mode.
+    if (!BindPanes())
+        return;
     enlargedTile_ = -1;
     SetLook(kRowPanorama, 366, 364, 367);
     panoramaMode_ = false;
@@ -204,20 +220,29 @@ void CPlayerDlg::SwitchZoomOff() {
         zoomDragging_ = false;
         zoomRect_ = {};
     }
+    if (zoomBand_)
+        zoomBand_->Stop();
+    for (QWidget* pane : panes_)
+        if (pane)
+            pane->unsetCursor();
     if (Skin() && Skin()->Button(kRowZoom))
         SetLook(kRowZoom, 373, 372, 374);
 }
 
 void CPlayerDlg::OnDigitalZoom() {
-    if (!zoomOn_) {
-        std::lock_guard lock(zoomLock_);
-        zoomRectSet_ = false;
-        zoomOn_ = true;
-    } else {
+    if (zoomOn_) {
         SwitchZoomOff();
         ShowRecordingPicturesAgain();
         return;
     }
+    {
+        std::lock_guard lock(zoomLock_);
+        zoomRectSet_ = false;
+        zoomOn_ = true;
+    }
+    // The next drag over the pane draws the rectangle: the cross shows where it can start.
+    if (selectedChannel_ >= 0 && selectedChannel_ < 4)
+        panes_[selectedChannel_]->setCursor(Qt::CrossCursor);
     SetLook(kRowZoom, 374, 372, 374);
 }
 
@@ -228,6 +253,7 @@ void CPlayerDlg::ZoomPress(const QPoint& at) {
     dragRect_ = {corner.x(), corner.y(), corner.x(), corner.y()};
     zoomDragging_ = true;
     setCursor(Qt::CrossCursor);
+    zoomBand_->Start(panes_[selectedChannel_], corner);
 }
 
 void CPlayerDlg::ZoomMove(const QPoint& at) {
@@ -238,6 +264,8 @@ void CPlayerDlg::ZoomMove(const QPoint& at) {
                         std::clamp(at.y(), kSinglePane.top(), kSinglePane.bottom()));
     dragRect_.right = inside.x() - kSinglePane.left();
     dragRect_.bottom = inside.y() - kSinglePane.top();
+    // The band follows: the pane repaints its picture and the band is drawn on it again.
+    zoomBand_->MoveTo(QPoint(dragRect_.right, dragRect_.bottom));
 }
 
 void CPlayerDlg::ZoomRelease(const QPoint& at) {
@@ -252,7 +280,10 @@ void CPlayerDlg::ZoomRelease(const QPoint& at) {
                      std::max(dragRect_.left, dragRect_.right), std::max(dragRect_.top, dragRect_.bottom)};
         zoomRectSet_ = true;
     }
+    zoomBand_->Stop();
     unsetCursor();
+    for (QWidget* pane : panes_)
+        pane->unsetCursor();
     ShowRecordingPicturesAgain();
 }
 

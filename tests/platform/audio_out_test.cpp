@@ -23,6 +23,28 @@ TEST(DefaultAudioOut, AMachineWithoutSoundFailsToOpen) {
     device->Close();
 }
 
+TEST(DefaultAudioOut, AStandInTakesThePlaceOfTheMachinesOutputWhileItLives) {
+    const bool machineHasSound = platform::SoundOutputAvailable();
+    auto capture = std::make_shared<AudioCapture>();
+    {
+        platform::SoundOutputStandIn standIn(capture);
+        EXPECT_TRUE(platform::SoundOutputAvailable());
+        auto device = platform::CreateDefaultAudioOut();
+        ASSERT_TRUE(device->Open(AudioFormat{}, [](int) {}));
+        ASSERT_TRUE(device->Write(0, kBytes, sizeof kBytes));
+        device->Close();
+        EXPECT_EQ(capture->OpenCount(), 1);
+        EXPECT_EQ(capture->Written(), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    }
+    EXPECT_EQ(platform::SoundOutputAvailable(), machineHasSound);
+    auto device = platform::CreateDefaultAudioOut();
+    if (!machineHasSound) {
+        EXPECT_FALSE(device->Open(AudioFormat{}, [](int) {}));
+    }
+    device->Close();
+    EXPECT_EQ(capture->OpenCount(), 1);  // the machine's own output again
+}
+
 TEST(CaptureAudioOut, KeepsWhatItIsGivenAndReportsPlayedBuffersOnItsOwnThread) {
     auto capture = std::make_shared<AudioCapture>();
     auto device = capture->MakeDevice();

@@ -240,6 +240,7 @@ void CViewerDlg::CreateViewControls() {
         connect(ok, &QPushButton::clicked, this, [this, view] { OnViewMessageOk(view); });
         widgets.panelOk = ok;
     }
+    zoomBand_ = new media::CZoomBand(views_[0].video);
 }
 
 void CViewerDlg::ConnectSkinButtons() {
@@ -292,6 +293,8 @@ void CViewerDlg::ShowOneView(int view) {
 void CViewerDlg::ResetZoom() {
     Session(layouts_->SelectedView()).SetZoom(false, {});
     dragging_ = false;
+    if (zoomBand_)
+        zoomBand_->Stop();
     zoomApplied_ = false;
 }
 
@@ -549,6 +552,7 @@ void CViewerDlg::mousePressEvent(QMouseEvent* event) {
         anchor_ = current_ = point - OneViewVideoRect().topLeft();
         dragging_ = true;
         setCursor(Qt::CrossCursor);
+        zoomBand_->Start(views_[static_cast<std::size_t>(layouts_->SelectedView())].video, anchor_);
         return;
     }
     CSkinDialog::mousePressEvent(event);
@@ -559,7 +563,7 @@ void CViewerDlg::mouseMoveEvent(QMouseEvent* event) {
         const QRect video = OneViewVideoRect();
         const QPoint point = event->position().toPoint() - video.topLeft();
         current_ = QPoint(std::clamp(point.x(), 0, video.width()), std::clamp(point.y(), 0, video.height()));
-        update(video);
+        zoomBand_->MoveTo(current_);
         return;
     }
     CSkinDialog::mouseMoveEvent(event);
@@ -568,6 +572,7 @@ void CViewerDlg::mouseMoveEvent(QMouseEvent* event) {
 void CViewerDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (dragging_) {
         dragging_ = false;
+        zoomBand_->Stop();
         Session(layouts_->SelectedView())
             .SetZoom(true, {anchor_.x(), anchor_.y(), current_.x(), current_.y()});
         Session(layouts_->SelectedView()).RedrawView();
@@ -629,13 +634,6 @@ void CViewerDlg::paintEvent(QPaintEvent* event) {
         return;
     }
     CSkinDialog::paintEvent(event);
-    if (dragging_) {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.setPen(Qt::white);
-        const QPoint origin = OneViewVideoRect().topLeft();
-        painter.drawRect(QRect(anchor_ + origin, current_ + origin).normalized());
-    }
 }
 
 // --- Full screen ---

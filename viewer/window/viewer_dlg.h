@@ -5,6 +5,7 @@
 // digital zoom, the event alarm, the clock and disk panel, per-view recording and capture.
 #include "media/app/recording_rules.h"
 #include "media/audio/event_alarm.h"
+#include "media/display/zoom_band.h"
 #include "media/skin/skin_dialog.h"
 #include "media/still/capture_dlg.h"
 #include "viewer/channels/channel_list.h"
@@ -155,6 +156,8 @@ public:
     CMultiVideoManager& VideoManager() { return *videoManager_; }
     CViewLayoutSwitcher& Layouts() { return *layouts_; }
     QWidget* VideoWindow(int view) const { return views_.at(static_cast<std::size_t>(view)).video; }
+    // The rubber band drawn over the selected view while a zoom rectangle is dragged.
+    const media::CZoomBand* ZoomBand() const { return zoomBand_; }
     QLabel* Caption(int view) const;
     QLabel* Panel(int view) const;
     QWidget* Indicator(int view, bool sensor) const;
@@ -242,6 +245,7 @@ private:
     bool dragging_ = false;
     bool zoomApplied_ = false;
     QPoint anchor_, current_;
+    media::CZoomBand* zoomBand_ = nullptr;
 
     QTimer clockTimer_, endTimeTimer_, cameraTimer_, durationTimer_, rollOverTimer_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <thread>
 
 using namespace player;
@@ -111,12 +113,26 @@ TEST_F(PlaybackEngineTest, OpenRecordingReportsFailuresAndChoosesTheLayout) {
         EXPECT_EQ(outcome.quad, c.quad);
         EXPECT_EQ(engine_->LayoutMode(), c.layout);
     }
-    // Closing the window while the scan runs abandons the open.
+    // A file closed and another opened while the scan serves the window: the open is
+    // abandoned and leaves the other file alone.
+    WriteFile(dir_ / "other.xvr", MakeClip({.kinds = {0, 1, 2}, .channel = 1}));
+    bool replaced = false;
+    index_.SetScanPump([&] {
+        if (!std::exchange(replaced, true)) {
+            index_.Close();
+            EXPECT_TRUE(index_.OpenPath(dir_ / "other.xvr"));
+        }
+        return true;
+    });
+    EXPECT_EQ(engine_->OpenRecording(dir_ / "c.xvr").result, CPlaybackEngine::OpenResult::Abandoned);
+    EXPECT_TRUE(index_.IsMapped());
+    // Closing the window while the scan runs abandons the open and lets the file go.
     index_.SetScanPump([this] {
         engine_->SetClosing();
         return true;
     });
     EXPECT_EQ(engine_->OpenRecording(dir_ / "c.xvr").result, CPlaybackEngine::OpenResult::Abandoned);
+    EXPECT_FALSE(index_.IsMapped());
 }
 
 TEST_F(PlaybackEngineTest, FirstPassShowsTheKeyFrameAtOnceAndSetsUpTheDisplay) {
@@ -445,10 +461,12 @@ TEST_F(PlaybackThreadTest, PauseStepsAndResumesAtNormalSpeedFromTheNextKeyFrame)
     EXPECT_EQ(index_.FrameHeader(engine_->Position()).kind, 0);
     const int resumeFrom = engine_->Position();
 
+    // Counted while the thread is parked: a tick left pending from before the pause may
+    // show the first frame as soon as Play lets the thread go.
+    const int shownBefore = ShownCount();
     EXPECT_TRUE(engine_->Play());
     EXPECT_FLOAT_EQ(engine_->Speed(), 1.0f);
     EXPECT_EQ(host_.LastStatus(), "Play");
-    const int shownBefore = ShownCount();
     ASSERT_TRUE(TickUntil([&] { return ShownCount() > shownBefore; }));
     EXPECT_EQ(host_.ShownFrames()[static_cast<std::size_t>(shownBefore)], resumeFrom);
     engine_->Stop();

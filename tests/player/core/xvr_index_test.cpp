@@ -352,6 +352,65 @@ TEST_F(XvrIndexTest, ScanPumpRunsPerRecordAndCanAbandonTheScan) {
     EXPECT_EQ(calls, 4);
 }
 
+TEST_F(XvrIndexTest, AFileClosedOrReplacedByThePumpEndsTheScanWithoutReadingItAgain) {
+    // What the window does while it serves its messages during a scan: Close, or the opening
+    // of another file (Close, then Open, and maybe its whole scan).
+    Bytes first;
+    for (int i = 0; i < 60; ++i)
+        Append(first, Frame(1, i % 10 == 0 ? 0 : 1, static_cast<std::uint32_t>(100 + i)));
+    const Bytes second = Concat({Frame(2, 0, 7), Frame(2, 1, 8), AudioRecord(2, 1), Frame(2, 2, 9)});
+    WriteFile(Path("second.xvr"), second);
+
+    enum class Then { CloseAndStop, CloseAndGoOn, OpenAnother, OpenAndIndexAnother };
+    struct Case {
+        const char* name;
+        Then then;
+        bool mapped;
+        int frames;  // what the index holds afterwards
+    } cases[] = {
+        {"closed, the pump says stop", Then::CloseAndStop, false, -1},
+        {"closed, the pump says go on", Then::CloseAndGoOn, false, -1},
+        {"another file opened", Then::OpenAnother, true, -1},
+        {"another file opened and indexed", Then::OpenAndIndexAnother, true, 3},
+    };
+    for (const Case& c : cases) {
+        OpenBytes(first, "first.xvr");
+        int calls = 0;
+        index_.SetScanPump([&] {
+            if (++calls != 5)
+                return true;
+            index_.Close();
+            if (c.then == Then::CloseAndStop)
+                return false;
+            if (c.then != Then::CloseAndGoOn) {
+                EXPECT_TRUE(index_.OpenPath(Path("second.xvr")));
+                if (c.then == Then::OpenAndIndexAnother) {
+                    EXPECT_EQ(index_.BuildIndex(kRecordingFile), 2);
+                }
+            }
+            return true;
+        });
+        EXPECT_EQ(index_.BuildIndex(kRecordingFile), kScanAbandoned) << c.name;
+        EXPECT_EQ(index_.IsMapped(), c.mapped) << c.name;
+        EXPECT_EQ(index_.FrameCount(), c.frames) << c.name;
+        if (c.frames > 0) {
+            // The other file's tables, untouched by the scan that was abandoned.
+            EXPECT_EQ(index_.AudioCount(), 1) << c.name;
+            EXPECT_EQ(index_.FrameTime(0), 7) << c.name;
+            EXPECT_EQ(index_.FrameHeader(2).channel, 2) << c.name;
+            EXPECT_EQ(index_.FramePayload(2).size(), 32u) << c.name;
+        }
+        if (c.mapped) {
+            // The file the pump left open indexes as usual.
+            index_.SetScanPump({});
+            EXPECT_EQ(index_.BuildIndex(kRecordingFile), 2) << c.name;
+            EXPECT_EQ(index_.FrameCount(), 3) << c.name;
+        }
+        index_.SetScanPump({});
+        index_.Close();
+    }
+}
+
 // ---- Still sets ------------------------------------------------------------------------
 
 Bytes TimeRecord(int channel, int year, int month, int day, int hour, int minute, int second) {

@@ -77,7 +77,7 @@ void WriteStillSet(const std::filesystem::path& path, std::uint8_t mask, const s
     WriteBytes(path, file);
 }
 
-void WriteQuadRecording(const std::filesystem::path& path, int frames) {
+void WriteQuadRecording(const std::filesystem::path& path, int frames, int audioEvery) {
     QFile clipFile(QStringLiteral(KTR_TEST_CLIP));
     if (!clipFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("the simulator's clip is missing");
@@ -111,6 +111,17 @@ void WriteQuadRecording(const std::filesystem::path& path, int frames) {
         payload.insert(payload.end(), picture.data.begin(), picture.data.end());
         if (recording.Append(payload) != dvr::RecordWriteResult::Written)
             throw std::runtime_error("cannot append a frame");
+        if (audioEvery > 0 && (i + 1) % audioEvery == 0) {
+            dvr::MediaFrameHeader audio = header;
+            audio.channel = 0;
+            audio.kind = dvr::kAudioFrameKind;
+            audio.dataUnits = static_cast<std::uint16_t>(2048 / dvr::kFrameDataUnit);
+            const auto audioHeader = dvr::SerializeMediaFrameHeader(audio);
+            std::vector<std::uint8_t> block(audioHeader.begin(), audioHeader.end());
+            block.resize(block.size() + 2048, 0xD5);  // A-law silence
+            if (recording.Append(block) != dvr::RecordWriteResult::Written)
+                throw std::runtime_error("cannot append an audio block");
+        }
     }
     recording.Close();
 }

@@ -24,8 +24,9 @@ void WriteCapture(const std::filesystem::path& path, const QImage& picture, std:
 // A ".xsr" still set: one picture per set bit of `mask`, in channel order.
 void WriteStillSet(const std::filesystem::path& path, std::uint8_t mask, const std::vector<QImage>& pictures);
 // A recording of `frames` quad frames (352 x 240) of the simulator's quad clip, key frames
-// where the clip has them, 30 frames a second from 19 November 2006 23:59:00.
-void WriteQuadRecording(const std::filesystem::path& path, int frames);
+// where the clip has them, 30 frames a second from 19 November 2006 23:59:00; with
+// `audioEvery` > 0, an audio block (2048 A-law bytes) after every that many frames.
+void WriteQuadRecording(const std::filesystem::path& path, int frames, int audioEvery = 0);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace player_test

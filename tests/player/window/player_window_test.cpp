@@ -7,7 +7,9 @@
 
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
+#include "platform/audio_out.h"
 #include "platform/message_box.h"
+#include "platform/video_surface.h"
 #include "tests/media/skin/skin_test_support.h"
 #include "tests/media/still/pdf_page.h"
 #include "tests/player/window/player_fixtures.h"
@@ -27,6 +29,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,23 @@ bool WaitFor(Condition condition, int timeoutMs = 20000) {
 }
 
 QColor Middle(const QImage& image, QPoint at) { return image.pixelColor(at); }
+
+// Whether a picture is all one dark colour (nothing drawn).
+bool Blank(const QImage& image) {
+    if (image.isNull())
+        return true;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (qGray(image.pixel(x, y)) > 24)
+                return false;
+    return true;
+}
+
+// Paints a pane black, as if nothing had been drawn in it.
+void ShowPaneBlack(CPlayerDlg& w, int pane) {
+    platform::ShowWindowPicture(w.Pane(pane), QImage());
+    QCoreApplication::processEvents();
+}
 
 bool Reddish(const QColor& c) { return c.red() > c.green() + 40 && c.red() > c.blue() + 40; }
 bool Greenish(const QColor& c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }
@@ -580,6 +600,12 @@ TEST(PlayerDlg, PlaysARecordingCapturesAChannelAndShowsPanorama) {
     EXPECT_GE(w.TilePosition(0), 0);
     EXPECT_EQ(w.TilePosition(0), w.TilePosition(3));  // one quad key frame fills four tiles
     EXPECT_FALSE(w.TilePicture(0).isNull());
+    // Each tile is a slot of the display: the four tiles of a quad key frame show its four
+    // quarters, and every tile of the page shows a picture.
+    ASSERT_TRUE(WaitFor([&] { return !Blank(w.TilePicture(15)); }));
+    for (int t = 0; t < CPlayerDlg::kTiles; ++t)
+        EXPECT_FALSE(Blank(w.TilePicture(t))) << t;
+    EXPECT_NE(w.TilePicture(0), w.TilePicture(1));
     skin_test::SaveScreenshot(skin_test::Render(w), QStringLiteral("player-Zelpo_4CH-panorama"));
     {
         platform::MessageInterceptor messages;
@@ -596,16 +622,183 @@ TEST(PlayerDlg, PlaysARecordingCapturesAChannelAndShowsPanorama) {
     w.OnCapture();
     ASSERT_NE(w.LastCaptureDialog(), nullptr);
     EXPECT_EQ(w.LastCaptureDialog()->Mask(), 2u);  // tile 5 is the second quarter of its quad frame
+    EXPECT_FALSE(Blank(w.LastCaptureDialog()->ComposeChannelPicture()));  // the tile's picture
     w.ReturnToPanoramaPage();
     EXPECT_FALSE(w.Tile(4)->isHidden());
     w.OnPanorama();
     EXPECT_FALSE(w.PanoramaMode());
     EXPECT_FALSE(w.Pane(0)->isHidden());
     EXPECT_TRUE(w.Engine().IsPlaying());
+    // The panes have their slots back: the next frame shows in them, not in the tiles.
+    const QImage tileBefore = w.TilePicture(0);
+    ShowPaneBlack(w, 0);
+    f.Fire();
+    EXPECT_TRUE(WaitFor([&] { return !Blank(w.PanePicture(0)); }));
+    EXPECT_EQ(w.TilePicture(0), tileBefore);
     w.OnStopButton();
     EXPECT_EQ(w.StatusText(), "Stop");
     w.OnCloseButton();
     EXPECT_TRUE(w.CurrentFile().isEmpty());
+}
+
+TEST(PlayerDlg, AnotherFileAskedForWhileARecordingLoadsOpensOnceTheScanHasLetGo) {
+    const fs::path folder = Folder("loading");
+    const fs::path first = folder / "DVR1,20061119235959,Q,long.xvr";
+    const fs::path second = folder / "DVR2,20061120000000,Q,short.xvr";
+    const fs::path still = folder / "Gate,20070102030405,Q,.jpg";
+    WriteQuadRecording(first, 400);
+    WriteQuadRecording(second, 40);
+    WriteCapture(still, FourColours(352, 240), 0x06);
+
+    enum class Ask { DoubleClickRecording, PlayAnotherRow, DoubleClickStill, Close };
+    struct Case {
+        const char* name;
+        Ask ask;
+        QString current;  // the file shown at the end
+    } cases[] = {
+        {"double-click on another recording", Ask::DoubleClickRecording, QString::fromStdString(second.string())},
+        {"Play with another row selected", Ask::PlayAnotherRow, QString::fromStdString(second.string())},
+        {"double-click on a still", Ask::DoubleClickStill, QString::fromStdString(still.string())},
+        {"Close", Ask::Close, QString()},
+    };
+    for (const Case& c : cases) {
+        PlayerFixture f;
+        CPlayerDlg& w = *f.window;
+        f.chosenFolder = QString::fromStdString(folder.string());
+        w.OnDirectory();
+        auto row = [&](const fs::path& path) {
+            for (int r = 0; r < w.List1()->topLevelItemCount(); ++r)
+                if (FileRowPath(w.List2(), r) == QString::fromStdString(path.string()))
+                    return r;
+            return -1;
+        };
+        w.show();
+        QString statusMeanwhile;
+        // Served by the scan of the first recording, as a user's click would be.
+        QTimer::singleShot(0, &w, [&] {
+            statusMeanwhile = w.StatusText();
+            switch (c.ask) {
+            case Ask::DoubleClickRecording: w.OnDblClkFileList(row(second)); break;
+            case Ask::PlayAnotherRow:
+                w.OnClickFileList(row(second));
+                w.OnPlay();
+                break;
+            case Ask::DoubleClickStill: w.OnDblClkFileList(row(still)); break;
+            case Ask::Close: w.OnCloseButton(); break;
+            }
+        });
+        w.OnDblClkFileList(row(first));
+        EXPECT_EQ(statusMeanwhile, "Loading.....") << c.name;
+        EXPECT_EQ(w.CurrentFile(), c.current) << c.name;
+        const bool recording = c.current.endsWith(QLatin1String("xvr"));
+        EXPECT_EQ(w.Engine().Index().IsMapped(), recording) << c.name;
+        EXPECT_EQ(w.Engine().HasThread(), recording) << c.name;
+        if (recording) {
+            EXPECT_EQ(w.Engine().Index().FrameCount(), 40) << c.name;  // the second file's own index
+            f.Fire();
+            EXPECT_TRUE(WaitFor([&] { return !w.CaptionLabel(0)->text().isEmpty(); })) << c.name;
+        }
+        EXPECT_EQ(w.StillIndex().IsMapped(), c.ask == Ask::DoubleClickStill) << c.name;
+        if (c.ask == Ask::DoubleClickStill) {
+            EXPECT_TRUE(Greenish(Middle(w.PanePicture(1), {160, 120}))) << c.name;
+        }
+        w.OnCloseButton();
+    }
+}
+
+TEST(PlayerDlg, PanoramaBeforeAnyPictureCannotSetUpItsTilesAndStopsThere) {
+    PlayerFixture f;
+    CPlayerDlg& w = *f.window;
+    const fs::path path = Folder("early-panorama") / "DVR1,20061119235959,Q,door.xvr";
+    WriteQuadRecording(path, 40);
+    w.show();
+    w.OpenRecordedFile(QString::fromStdString(path.string()));
+    ASSERT_TRUE(w.Engine().HasThread());
+    // No tick yet: no picture format, so the display has nothing to make the first tile's
+    // slot for. The entering ends there and the window stays as it is at that moment.
+    platform::MessageInterceptor messages;
+    w.OnPanorama();
+    EXPECT_EQ(messages.Texts(), QStringList{"Failed to offscreen surface for video."});
+    EXPECT_FALSE(w.PanoramaMode());
+    EXPECT_TRUE(w.Engine().IsPaused());
+    EXPECT_EQ(w.StatusText(), "Panorama");
+    EXPECT_FALSE(w.Tile(0)->isHidden());
+    EXPECT_TRUE(w.Tile(1)->isHidden());
+    EXPECT_TRUE(w.Pane(0)->isHidden());
+    w.OnPanorama();  // paused: ignored
+    EXPECT_FALSE(w.PanoramaMode());
+    EXPECT_EQ(messages.Texts().size(), 1);
+    w.OnPlay();  // playing again
+    EXPECT_FALSE(w.Engine().IsPaused());
+    w.OnQuad();  // the panes come back
+    EXPECT_FALSE(w.Pane(0)->isHidden());
+    w.OnCloseButton();
+}
+
+TEST(PlayerDlg, TheZoomDragDrawsAnInvertedBandThatFollowsThePointerAndGoes) {
+    PlayerFixture f;
+    CPlayerDlg& w = *f.window;
+    const fs::path path = Folder("zoom-band") / "Gate,20070102030405,1,.jpg";
+    WriteCapture(path, Textured(352, 240, QColor(120, 160, 200)), 0);
+    w.show();
+    w.OpenStillImageFile(QString::fromStdString(path.string()));
+    ASSERT_EQ(w.SelectedChannel(), 0);
+    const QImage picture = w.PanePicture(0);
+    auto inverted = [&](const QImage& shown, QPoint at) {
+        return (shown.pixel(at) & 0xFFFFFF) == (~picture.pixel(at) & 0xFFFFFF);
+    };
+    auto unchanged = [&](const QImage& shown, QPoint at) { return shown.pixel(at) == picture.pixel(at); };
+
+    w.OnDigitalZoom();
+    w.ZoomPress({124, 155});  // pane (100, 100)
+    w.ZoomMove({224, 255});   // pane (200, 200)
+    ASSERT_TRUE(w.ZoomBand()->IsShown());
+    EXPECT_EQ(w.ZoomBand()->Band(), QRect(QPoint(100, 100), QPoint(200, 200)));
+    QImage shown = w.PanePicture(0);
+    for (const QPoint at : {QPoint(100, 100), QPoint(150, 100), QPoint(200, 200), QPoint(100, 170), QPoint(200, 130)})
+        EXPECT_TRUE(inverted(shown, at)) << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(150, 150), QPoint(99, 100), QPoint(201, 200), QPoint(150, 201)})
+        EXPECT_TRUE(unchanged(shown, at)) << at.x() << "," << at.y();
+
+    // Dragged back up and to the left of the start: the old band goes, the new one is drawn.
+    w.ZoomMove({74, 105});  // pane (50, 50)
+    shown = w.PanePicture(0);
+    for (const QPoint at : {QPoint(200, 200), QPoint(150, 100), QPoint(75, 75)})
+        EXPECT_TRUE(unchanged(shown, at)) << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(50, 50), QPoint(100, 100), QPoint(75, 100), QPoint(100, 75)})
+        EXPECT_TRUE(inverted(shown, at)) << at.x() << "," << at.y();
+
+    // A drag outside the pane keeps the corner on its edge.
+    w.ZoomMove({900, 900});
+    EXPECT_EQ(w.ZoomBand()->Band(), QRect(QPoint(100, 100), QPoint(639, 479)));
+
+    w.ZoomRelease({900, 900});
+    EXPECT_FALSE(w.ZoomBand()->IsShown());
+    EXPECT_EQ(w.ZoomRect(), (media::PixelRect{100, 100, 639, 479}));
+    EXPECT_EQ(w.PanePicture(0), picture);  // no trace of the band
+}
+
+TEST(PlayerDlg, TheProgramsWindowPlaysARecordingsSoundOnTheMachinesOutput) {
+    // The machine's sound output stands in by a capture device; the window is made as the
+    // program makes it, with nothing injected.
+    auto capture = std::make_shared<platform::AudioCapture>();
+    platform::SoundOutputStandIn output(capture);
+    const fs::path path = Folder("sound") / "DVR1,20061119235959,Q,door.xvr";
+    WriteQuadRecording(path, 600, 4);
+    platform::MessageInterceptor messages;
+    CPlayerDlg window;
+    window.EnsureInitialised();
+    window.OpenRecordedFile(QString::fromStdString(path.string()));
+    ASSERT_TRUE(window.Engine().HasThread());
+    ASSERT_TRUE(WaitFor([&] { return capture->OpenCount() > 0 && capture->WriteCount() >= 8; }));
+    EXPECT_TRUE(window.Engine().Audio().SoundOn());
+    EXPECT_EQ(capture->Format().sampleRate, 8000);
+    window.OnSound();  // the sound goes off, with no "Audio playback failed" message
+    EXPECT_FALSE(window.Engine().Audio().SoundOn());
+    EXPECT_TRUE(capture->Paused());
+    window.OnCloseButton();
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_TRUE(capture->Closed());
 }
 
 }  // namespace

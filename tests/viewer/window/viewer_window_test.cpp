@@ -15,8 +15,10 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -438,6 +440,30 @@ TEST_F(ViewerWindowTest, TheInformationBoxSpeaksEachLanguage) {
         window_.reset();
     }
     UseViewerTexts();
+}
+
+TEST_F(ViewerWindowTest, TheZoomDragDrawsItsBandOverTheSelectedViewsPicture) {
+    MakeWindow();
+    window_->OnDoubleClick(window_->VideoWindow(0)->geometry().center());
+    ASSERT_EQ(window_->Layouts().Layout(), ViewLayout::One);
+    QWidget* video = window_->VideoWindow(0);
+    const QImage picture = video->grab().toImage();
+    auto send = [&](QEvent::Type type, QPoint inVideo, Qt::MouseButtons buttons) {
+        const QPointF at = video->mapTo(window_.get(), inVideo);
+        QMouseEvent event(type, at, window_->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &event);
+    };
+    window_->OnDigitalZoom();
+    send(QEvent::MouseButtonPress, {40, 30}, Qt::LeftButton);
+    send(QEvent::MouseMove, {140, 90}, Qt::LeftButton);
+    ASSERT_TRUE(window_->ZoomBand()->IsShown());
+    const QImage shown = video->grab().toImage();
+    auto inverted = [&](QPoint at) { return (shown.pixel(at) & 0xFFFFFF) == (~picture.pixel(at) & 0xFFFFFF); };
+    for (const QPoint at : {QPoint(40, 30), QPoint(90, 30), QPoint(140, 90), QPoint(40, 60)})
+        EXPECT_TRUE(inverted(at)) << at.x() << "," << at.y();
+    EXPECT_EQ(shown.pixel(90, 60), picture.pixel(90, 60));  // inside: the picture itself
+    send(QEvent::MouseButtonRelease, {140, 90}, Qt::NoButton);
+    EXPECT_FALSE(window_->ZoomBand()->IsShown());
 }
 
 }  // namespace
