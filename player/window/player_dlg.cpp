@@ -34,6 +34,8 @@ namespace {
 constexpr int kBackground = 369;
 constexpr int kMainRows = 30;
 constexpr int kNoVideoPicture = 409;
+constexpr int kAboutMenuEntry = 101;  // the system menu's about entry; none when empty
+constexpr int kAboutCommand = 16;
 
 // Rows of the layout table by role.
 constexpr int kRowWaterMark = 8;
@@ -125,6 +127,8 @@ QWidget* CPlayerDlg::Control(int id) const {
 
 void CPlayerDlg::OnInitDialog() {
     setWindowTitle(QStringLiteral("Zelpo_4CH"));
+    if (const QString about = platform::LoadString(kAboutMenuEntry); !about.isEmpty())
+        AppendSystemMenuItem(kAboutCommand, about);
     Skin()->ApplySkin(kBackground, 0, kMainRows);
     icons_ = CreateFileListIcons();
     CreateControls();
@@ -589,6 +593,11 @@ void CPlayerDlg::closeEvent(QCloseEvent* event) {
 void CPlayerDlg::OnAbout() {
     CPlayerAboutDlg about(this);
     RunModal(about);
+}
+
+void CPlayerDlg::OnSysCommand(int id) {
+    if (id == kAboutCommand)
+        OnAbout();
 }
 
 // ---- Transport ---------------------------------------------------------------------------

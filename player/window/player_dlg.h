@@ -89,6 +89,8 @@ public:
     void OnPaneDoubleClick(int pane);
     void OnCloseButton();
     void OnAbout();
+    // Command 16 of the system menu: the about box.
+    void OnSysCommand(int id) override;
 
     // --- File lists and files -----------------------------------------------------------
     void OnDirectory();

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinter>
 #include <QTabBar>
 #include <QTableWidget>
@@ -396,6 +397,20 @@ TEST(PlayerDlg, OpensInTheOneChannelArrangementAndSwitchesArrangements) {
 
     CPlayerAboutDlg about;
     EXPECT_EQ(about.VersionText(), "Zelpo_4CH(Ver.2.98C)");
+}
+
+// The system menu carries the about entry of the texts; it and command 16 run the box.
+TEST(PlayerDlg, TheSystemMenuEntryRunsTheAboutBox) {
+    PlayerFixture f;
+    QMenu* menu = f.window->SystemMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), platform::LoadString(101));
+    items[0]->trigger();
+    f.window->OnSysCommand(16);
+    f.window->OnSysCommand(17);
+    EXPECT_EQ(f.ran, (QStringList{"about-100", "about-100"}));
 }
 
 TEST(PlayerDlg, RefusalsWithNothingOpen) {
