@@ -440,11 +440,16 @@ TEST_F(TransferTest, ClosingTheProgressWindowEndsTheTransfer) {
             if (TransmitForm* progress = link_->Progress())
                 progress->reject();
         });
+        const std::size_t framesBefore = sim_->Setup().FramesReceived().size();
         closer.start(5);
         EXPECT_EQ(Read(), QStringList{});
         closer.stop();
         ExpectEnded();
 
+        // The unanswered frame must reach the DVR while it is still silent: read only after
+        // the faults are lifted, it would be answered into the next transfer. (A request
+        // dropped before it left is never seen: then the wait runs out, harmlessly.)
+        static_cast<void>(QTest::qWaitFor([&] { return sim_->Setup().FramesReceived().size() > framesBefore; }, 5000));
         sim_->Setup().SetFaults({});
         EXPECT_EQ(Read(), QStringList{Text(msg::kReadFinished)});
         ExpectEnded();
