@@ -53,7 +53,9 @@ bool CXvrIndex::Open(int fd) {
 
 bool CXvrIndex::OpenPath(const std::filesystem::path& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe nobody writes to would hold the window for ever; the mapping
+    // then takes regular files only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         Reset();
         return false;

@@ -5,6 +5,7 @@
 #include "tests/support/test_environment.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ TEST_F(XvrIndexTest, OpenFailsForMissingEmptyAndInvalidFiles) {
     EXPECT_FALSE(index_.OpenPath(Path("missing.xvr")));
     WriteFile(Path("empty.xvr"), {});
     EXPECT_FALSE(index_.OpenPath(Path("empty.xvr")));
+    ASSERT_EQ(::mkfifo(Path("pipe.xvr").c_str(), 0600), 0);
+    EXPECT_FALSE(index_.OpenPath(Path("pipe.xvr"))) << "a pipe nobody writes must not hang";
     EXPECT_FALSE(index_.Open(-1));
     EXPECT_FALSE(index_.IsMapped());
     EXPECT_EQ(index_.FrameCount(), -1);
