@@ -238,10 +238,10 @@ void CPlayerDlg::BindCommands() {
     bind(kPlay, [this] { OnPlay(); });
     bind(kPause, [this] { OnPauseButton(); });
     bind(kStop, [this] { OnStopButton(); });
-    bind(kPrevFrame, [this] { engine_->PrevFrame(); });
-    bind(kNextFrame, [this] { engine_->NextFrame(); });
-    bind(kSlow, [this] { engine_->Slow(); });
-    bind(kFast, [this] { engine_->Fast(); });
+    bind(kPrevFrame, [this] { RunTransport(&CPlaybackEngine::PrevFrame); });
+    bind(kNextFrame, [this] { RunTransport(&CPlaybackEngine::NextFrame); });
+    bind(kSlow, [this] { RunTransport(&CPlaybackEngine::Slow); });
+    bind(kFast, [this] { RunTransport(&CPlaybackEngine::Fast); });
     bind(kWaterMark, [this] { OnWaterMark(); });
     bind(kPrint, [this] { OnPrintButton(); });
     bind(kCapture, [this] { OnCapture(); });
@@ -491,6 +491,8 @@ bool CPlayerDlg::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == timeSlider_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
                                    type == QEvent::MouseButtonRelease)) {
+        if (panoramaMode_)
+            return true;  // no seeking while Panorama holds the position
         auto* mouse = static_cast<QMouseEvent*>(event);
         const int value = SliderValueFromMouse(timeSlider_->minimum(), timeSlider_->maximum(),
                                                mouse->position().toPoint().x(), timeSlider_->width());
@@ -630,8 +632,14 @@ void CPlayerDlg::OnRevPlay() {
         engine_->RevPlay();
 }
 
-void CPlayerDlg::OnPauseButton() { engine_->Pause(); }
-void CPlayerDlg::OnStopButton() { engine_->Stop(); }
+void CPlayerDlg::OnPauseButton() { RunTransport(&CPlaybackEngine::Pause); }
+void CPlayerDlg::OnStopButton() { RunTransport(&CPlaybackEngine::Stop); }
+
+// Panorama holds the playback where it froze: the other transport commands wait for its end.
+void CPlayerDlg::RunTransport(void (CPlaybackEngine::*command)()) {
+    if (!panoramaMode_)
+        (engine_.get()->*command)();
+}
 
 void CPlayerDlg::OnSound() {
     if (engine_->Audio().OnSound(engine_->Position()) == CPlayerAudio::SoundResult::NoDevice)

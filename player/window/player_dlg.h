@@ -110,6 +110,7 @@ public:
     void OnRevPlay();
     void OnPauseButton();
     void OnStopButton();
+    void RunTransport(void (CPlaybackEngine::*command)());
     void OnSound();
 
     // --- Panorama and zoom --------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QPrinter>
 #include <QTabBar>
 #include <QTableWidget>
@@ -629,6 +630,21 @@ TEST(PlayerDlg, PlaysARecordingCapturesAChannelAndShowsPanorama) {
         EXPECT_EQ(messages.Texts(), (QStringList{"Warning!\nCapture failed.\nPlease select a single image.",
                                                  "Print failed.\nPlease select a single image."}));
     }
+    // Pause, Stop, the frame steps, Slow, Fast and the time slider wait for Panorama's end.
+    const int heldAt = w.Engine().Position();
+    for (int id : {104, 105, 106, 107, 108, 109}) {
+        QTest::mouseClick(w.Skin()->ButtonById(id), Qt::LeftButton);
+        EXPECT_TRUE(w.PanoramaMode()) << id;
+        EXPECT_TRUE(w.Engine().HasThread()) << id;
+        EXPECT_EQ(w.Engine().Position(), heldAt) << id;
+        EXPECT_EQ(w.Engine().Speed(), 1.0f) << id;
+    }
+    QWidget* slider = w.findChild<QWidget*>(QStringLiteral("1012"));
+    ASSERT_NE(slider, nullptr);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+    EXPECT_FALSE(w.Engine().IsSeeking());
+    EXPECT_EQ(w.Engine().Position(), heldAt);
+    EXPECT_EQ(w.StatusText(), "Panorama");
     w.ShowPanoramaTile(5);
     EXPECT_EQ(w.EnlargedTile(), 5);
     EXPECT_EQ(w.Tile(5)->geometry(), QRect(24, 55, 640, 480));
