@@ -17,7 +17,8 @@ TEST_F(DvrSessionTest, CommandsReachTheDvrInOrderWithTheStreamsCid) {
     StartSimulator(config);
     MakeSession();
     OpenLive();
-    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+    // Connected with the first bytes; the stream's id is known once its first packet is read.
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected() && session_->ConnectionId() == 7; }));
 
     EXPECT_EQ(session_->SendCommand(CommandOp::ChannelSwitch, 1, 0), 1);
     EXPECT_EQ(session_->SendCommand(CommandOp::ChannelSwitch, 1, 1), 1);
