@@ -70,6 +70,11 @@ MessageResult RunBox(const MessageRequest& request) {
 
 }  // namespace
 
+bool OnGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
 MessageResult ShowMessage(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon) {
     QCoreApplication* app = QCoreApplication::instance();
     MessageRequest request{text, title.isEmpty() ? QCoreApplication::applicationName() : title, buttons, icon,
@@ -143,7 +148,7 @@ bool MessageInterceptor::WaitForCount(std::size_t count, int timeoutMs) const {
         }
         if (deadline.hasExpired())
             return false;
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (OnGuiThread())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         else
             QThread::msleep(5);

@@ -21,6 +21,9 @@ struct MessageRequest {
     bool onGuiThread = true;  // false: posted from a worker, nobody waited for the answer
 };
 
+// True on the application's GUI thread (false before the application object exists).
+bool OnGuiThread();
+
 // Shows a message box. On the GUI thread it is modal and returns the user's answer.
 // From any other thread it is posted to the GUI thread and returns Ok at once: a worker
 // that waited for the user could deadlock against a stop that joins it. An empty title

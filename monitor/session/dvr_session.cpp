@@ -6,13 +6,12 @@
 #include "media/display/status_picture.h"
 #include "monitor/session/request_worker.h"
 #include "monitor/session/session_messages.h"
+#include "platform/message_box.h"
 #include "platform/video_surface.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,11 +27,6 @@ constexpr int kSingleLayout = 1;
 constexpr std::size_t kMaxSearchReply = 4u << 20;
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-bool OnGuiThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
-}
 
 SessionOptions WithDefaults(SessionOptions options) {
     if (!options.hasFreeSpace)
@@ -67,7 +61,7 @@ CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
           [this](int channel) {
               // Posted like every other report: an owner that stops its recordings in answer
               // must not do so inside the call that started them.
-              if (OnGuiThread())
+              if (platform::OnGuiThread())
                   QMetaObject::invokeMethod(this, [this, channel] { emit RecordStop(channel); }, Qt::QueuedConnection);
               else
                   emit RecordStop(channel);
@@ -752,7 +746,7 @@ void CDvrSession::SetCaption(int channel, const QString& text) {
         changed = captionTexts_[channel] != text;
         captionTexts_[channel] = text;
     }
-    if (OnGuiThread())
+    if (platform::OnGuiThread())
         ApplyCaption(channel);
     else if (changed)
         QMetaObject::invokeMethod(this, [this, channel] { ApplyCaption(channel); }, Qt::QueuedConnection);

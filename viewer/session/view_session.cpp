@@ -5,13 +5,12 @@
 #include "media/app/registry_setting.h"
 #include "media/display/status_picture.h"
 #include "monitor/session/request_worker.h"
+#include "platform/message_box.h"
 #include "platform/video_surface.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,11 +21,6 @@ namespace {
 
 // Captions narrower than this show the camera name alone.
 constexpr int kCaptionTimeMinWidth = 100;
-
-bool OnGuiThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
-}
 
 ViewSessionOptions WithDefaults(ViewSessionOptions options) {
     if (!options.hasFreeSpace)
@@ -413,7 +407,7 @@ void CViewSession::SetCaption(const QString& text) {
         changed = captionText_ != text;
         captionText_ = text;
     }
-    if (OnGuiThread())
+    if (platform::OnGuiThread())
         ApplyCaption();
     else if (changed)
         QMetaObject::invokeMethod(this, [this] { ApplyCaption(); }, Qt::QueuedConnection);
