@@ -2,7 +2,7 @@
 // plain name in the Backup folder that carries the path's own time and channel.
 #include "monitor/ftp/backup_rules.h"
 #include "monitor/ftp/search_reply.h"
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 
 #include "media/audio/alaw.h"
 #include "media/audio/lock.h"
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/recording_file.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/media_frame.h"
+#include "dvr/recording_file.h"
+#include "dvr/request_body.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // PCM and played through the audio-out device in a ring of eight buffers.
 #include "media/audio/chunk_queue.h"
 #include "media/audio/wave_out_ring.h"
-#include "monitor/protocol/packet_reader.h"
-#include "monitor/protocol/stream_format.h"
+#include "dvr/packet_reader.h"
+#include "dvr/stream_format.h"
 #include "platform/http.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_style.h"
 #include "media/still/watermark_jpeg.h"
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 

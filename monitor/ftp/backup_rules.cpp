@@ -1,7 +1,7 @@
 #include "monitor/ftp/backup_rules.h"
 
 #include "monitor/ftp/search_reply.h"
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // function that sends the notice (the firmware command of the DVR's command interface,
 // over a DVR session of its own that needs no stream).
 #include "monitor/ftp/ftp_transfer.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "monitor/session/session_messages.h"
 
-#include "monitor/protocol/stream_format.h"
+#include "dvr/stream_format.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 

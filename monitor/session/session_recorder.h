@@ -14,8 +14,8 @@
 // recording before anything is written and asks the owner to stop every recording. What was
 // written before stays a readable recording: a failed write is cut back to its last whole
 // record.
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/recording_file.h"
+#include "dvr/media_frame.h"
+#include "dvr/recording_file.h"
 
 #include <array>
 #include <atomic>

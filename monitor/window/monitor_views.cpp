@@ -4,7 +4,7 @@
 #include "monitor/window/monitor_dlg.h"
 
 #include "media/skin/skin_slider.h"
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 #include "monitor/window/monitor_layout.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"

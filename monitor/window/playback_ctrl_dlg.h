@@ -3,7 +3,7 @@
 // while a recording stored on the DVR plays. It shows which button was pressed last and
 // tells its owner which one; the owner sends the command.
 #include "media/skin/skin_dialog.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <optional>
 

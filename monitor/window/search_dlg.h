@@ -3,7 +3,7 @@
 // list of the DVR's recordings it found, from which one is chosen to be played on the DVR.
 #include "media/skin/skin_dialog.h"
 #include "monitor/ftp/search_reply.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <QByteArray>
 #include <QDateTime>

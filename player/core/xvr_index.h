@@ -12,7 +12,7 @@
 // No entry of any table ever points outside the file, and the tables never hold more than
 // kMaxFrames frames, kMaxAudioBlocks audio blocks and kMaxStills pictures.
 #include "media/still/capture_file.h"
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 #include "platform/file_mapping.h"
 
 #include <array>

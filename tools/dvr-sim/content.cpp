@@ -1,6 +1,6 @@
 #include "tools/dvr-sim/content.h"
 
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "tools/dvr-sim/packet_writer.h"
 
-#include "monitor/protocol/stream_format.h"
+#include "dvr/stream_format.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "tools/dvr-sim/simulator.h"
 
-#include "monitor/protocol/request_body.h"
-#include "monitor/protocol/stream_format.h"
+#include "dvr/request_body.h"
+#include "dvr/stream_format.h"
 #include "tools/dvr-sim/connection.h"
 #include "tools/dvr-sim/content.h"
 #include "tools/dvr-sim/http_request.h"

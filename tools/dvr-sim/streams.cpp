@@ -1,7 +1,7 @@
 #include "tools/dvr-sim/streams.h"
 
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/stream_format.h"
+#include "dvr/media_frame.h"
+#include "dvr/stream_format.h"
 #include "tools/dvr-sim/packet_writer.h"
 
 #include <algorithm>

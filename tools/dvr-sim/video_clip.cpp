@@ -1,6 +1,6 @@
 #include "tools/dvr-sim/video_clip.h"
 
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
 #include <cstddef>
 #include <iterator>

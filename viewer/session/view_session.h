@@ -9,10 +9,10 @@
 // (PostOnWorker), packet reader and recording writer (SessionRecorder). It reports to the
 // main window through its signals, emitted on the worker and so received queued; only the
 // GUI thread touches a widget.
-#include "monitor/protocol/media_file_name.h"
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/packet_reader.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/media_file_name.h"
+#include "dvr/media_frame.h"
+#include "dvr/packet_reader.h"
+#include "dvr/request_body.h"
 #include "monitor/session/session_recorder.h"
 #include "monitor/session/session_thread.h"
 #include "platform/dib.h"

@@ -1,9 +1,9 @@
 #include "media/audio/audio_session.h"
 
 #include "media/audio/alaw.h"
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/recording_file.h"
-#include "monitor/protocol/stream_format.h"
+#include "dvr/media_frame.h"
+#include "dvr/recording_file.h"
+#include "dvr/stream_format.h"
 #include "tests/platform/loopback_http_server.h"
 #include "tests/support/test_environment.h"
 

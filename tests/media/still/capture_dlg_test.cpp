@@ -3,7 +3,7 @@
 #include "media/app/registry_setting.h"
 #include "media/still/jpeg_coef_codec.h"
 #include "media/still/watermark_jpeg.h"
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "tests/media/skin/skin_test_support.h"

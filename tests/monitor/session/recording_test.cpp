@@ -4,9 +4,9 @@
 
 #include "media/app/program_paths.h"
 #include "media/audio/lock.h"
-#include "monitor/protocol/packet_reader.h"
-#include "monitor/protocol/recording_file.h"
-#include "monitor/protocol/request_body.h"
+#include "dvr/packet_reader.h"
+#include "dvr/recording_file.h"
+#include "dvr/request_body.h"
 #include "platform/http.h"
 
 #include <QFile>

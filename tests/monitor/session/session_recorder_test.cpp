@@ -3,7 +3,7 @@
 // made, a sound write that fails, frames that are not to be written.
 #include "monitor/session/session_recorder.h"
 
-#include "monitor/protocol/recording_file.h"
+#include "dvr/recording_file.h"
 #include "tests/support/test_environment.h"
 
 #include <gtest/gtest.h>

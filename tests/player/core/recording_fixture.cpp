@@ -1,6 +1,6 @@
 #include "tests/player/core/recording_fixture.h"
 
-#include "monitor/protocol/recording_file.h"
+#include "dvr/recording_file.h"
 
 #include <jpeglib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small recordings, still sets and captures built byte by byte for the player's tests.
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
 #include <cstdint>
 #include <filesystem>

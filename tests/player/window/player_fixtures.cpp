@@ -1,7 +1,7 @@
 #include "tests/player/window/player_fixtures.h"
 
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/recording_file.h"
+#include "dvr/media_frame.h"
+#include "dvr/recording_file.h"
 #include "tools/dvr-sim/video_clip.h"
 
 #include <QBuffer>

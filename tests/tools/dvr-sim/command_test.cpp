@@ -1,6 +1,6 @@
 // Commands (MODE 5), searches (MODE 4) and logins as a client sends them, and what they
 // change on the streams.
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/dvr-sim/sim_client.h"
 #include "tools/dvr-sim/recordings.h"

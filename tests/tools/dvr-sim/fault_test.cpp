@@ -2,7 +2,7 @@
 #include "tests/tools/dvr-sim/sim_client.h"
 #include "tools/dvr-sim/packet_writer.h"
 
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ktr-dvr-sim program run as a child process, as scripts and the later session tests
 // use it, and the simulator spoken to through libcurl, the HTTP library of the client.
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 #include "tests/support/test_environment.h"
 #include "tests/tools/dvr-sim/sim_client.h"
 #include "tools/dvr-sim/process.h"

@@ -1,6 +1,6 @@
 #include "tests/tools/dvr-sim/sim_client.h"
 
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <gtest/gtest.h>
 

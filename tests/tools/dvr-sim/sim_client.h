@@ -1,7 +1,7 @@
 #pragma once
 // The tests' side of the simulated DVR: one HTTP request per connection over a real socket
 // on loopback, and the packets of a response stream as the client's packet reader finds them.
-#include "monitor/protocol/packet_reader.h"
+#include "dvr/packet_reader.h"
 #include "tools/dvr-sim/recordings.h"
 #include "tools/dvr-sim/simulator.h"
 

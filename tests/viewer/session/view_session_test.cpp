@@ -3,7 +3,7 @@
 #include "tests/viewer/support/view_test_support.h"
 #include "viewer/session/view_session.h"
 
-#include "monitor/protocol/recording_file.h"
+#include "dvr/recording_file.h"
 #include "platform/message_box.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Feeds the packet reader a stream cut into reads at places the input chooses, and checks
 // that the packets found do not depend on where the reads were cut.
-#include "monitor/protocol/packet_reader.h"
+#include "dvr/packet_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
-#include "monitor/protocol/stream_format.h"
+#include "dvr/stream_format.h"
 
 #include <cstdio>
 

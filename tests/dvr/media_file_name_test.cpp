@@ -1,4 +1,4 @@
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 
 #include <gtest/gtest.h>
 

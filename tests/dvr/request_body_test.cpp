@@ -1,4 +1,4 @@
-#include "monitor/protocol/request_body.h"
+#include "dvr/request_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Parses any name, and builds names from any DVR name and keyword: a built name must stay in
 // its folder and parse back to the fields it was built from.
-#include "monitor/protocol/media_file_name.h"
+#include "dvr/media_file_name.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Walks any bytes as a recording, the way the player's reader will.
-#include "monitor/protocol/recording_file.h"
+#include "dvr/recording_file.h"
 
 #include <cstdint>
 #include <cstdlib>

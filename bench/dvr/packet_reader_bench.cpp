@@ -1,7 +1,7 @@
 // How fast the packet reader gets through a large synthetic DVR stream, as a ratio to
 // memcpy of the same bytes measured in the same run. Reads come in the sizes a socket
 // hands over; every payload reaches a handler that touches it.
-#include "monitor/protocol/packet_reader.h"
+#include "dvr/packet_reader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "monitor/protocol/stream_format.h"
+#include "dvr/stream_format.h"
 
 #include <algorithm>
 #include <limits>

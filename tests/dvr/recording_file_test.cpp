@@ -1,4 +1,4 @@
-#include "monitor/protocol/recording_file.h"
+#include "dvr/recording_file.h"
 
 #include "tests/support/test_environment.h"
 

@@ -4,8 +4,8 @@
 // reader keeps what is incomplete for the next read and hands each whole packet, classified,
 // to its handler. The client's session, its audio connection and the multi-viewer's views
 // each own one reader per connection.
-#include "monitor/protocol/media_frame.h"
-#include "monitor/protocol/stream_format.h"
+#include "dvr/media_frame.h"
+#include "dvr/stream_format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "monitor/protocol/packet_reader.h"
+#include "dvr/packet_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The ".xvr" recording: no file header, index or trailer, only media payloads exactly as the
 // DVR sent them, back to back. Readers find each record by its header's length, so a record
 // whose length disagrees with its header must never be written.
-#include "monitor/protocol/media_frame.h"
+#include "dvr/media_frame.h"
 
 #include <cstddef>
 #include <cstdint>

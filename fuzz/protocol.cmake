@@ -1,7 +1,0 @@
-# The DVR's stream, recordings, file names and captures: everything a DVR or a file on disk
-# can hand these parsers.
-set(protocol_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/protocol)
-ktr_add_fuzzer(fuzz_packet_reader SOURCES ${protocol_fuzz_dir}/packet_reader_fuzz.cpp LIBS ktr_dvr_protocol)
-ktr_add_fuzzer(fuzz_media_file_name SOURCES ${protocol_fuzz_dir}/media_file_name_fuzz.cpp LIBS ktr_dvr_protocol)
-ktr_add_fuzzer(fuzz_recording_file SOURCES ${protocol_fuzz_dir}/recording_file_fuzz.cpp LIBS ktr_dvr_protocol)
-ktr_add_fuzzer(fuzz_capture_file SOURCES ${protocol_fuzz_dir}/capture_file_fuzz.cpp LIBS ktr_capture_format)
