@@ -252,18 +252,7 @@ TEST_F(PlaybackEngineTest, PlaybackEndsAtTheLastIndexWithoutDrawingIt) {
 TEST_F(PlaybackEngineTest, ALongRecordingPlaysToItsEnd) {
     constexpr int kFrames = 72000;
     constexpr int kBlocks = 3100;
-    Bytes file;
-    file.reserve(kFrames * 56u + kBlocks * 2072u);
-    for (int i = 0; i < kFrames; ++i) {
-        FrameSpec spec;
-        spec.channel = i % 4;
-        spec.kind = i % 120 < 4 ? 0 : 1;
-        spec.time = static_cast<std::uint32_t>(375 * i);
-        spec.payloadByte = static_cast<std::uint8_t>(i % 250 + 1);
-        Append(file, Record(spec));
-        if (i % 23 == 22 && i / 23 < kBlocks)
-            Append(file, AudioRecord(0, 0x55));
-    }
+    const Bytes file = AllChannelsRecording(kFrames, kBlocks);
     PlaybackOptions options = Options();
     options.audioDevice = [] { return std::unique_ptr<platform::AudioOut>(); };  // the picture alone
     Open(file, std::move(options));

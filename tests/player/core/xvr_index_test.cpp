@@ -332,13 +332,7 @@ TEST_F(XvrIndexTest, HugeDeclaredLengthIsNotIndexed) {
 TEST_F(XvrIndexTest, TablesGrowWithTheFile) {
     constexpr int kFrames = 72000;
     constexpr int kBlocks = 3100;
-    Bytes file;
-    file.reserve(kFrames * 56u + kBlocks * 2072u);
-    for (int i = 0; i < kFrames; ++i) {
-        Append(file, Frame(i % 4, i % 120 < 4 ? 0 : 1, static_cast<std::uint32_t>(375 * i)));
-        if (i % 23 == 22 && i / 23 < kBlocks)
-            Append(file, AudioRecord(0, 7));
-    }
+    const Bytes file = AllChannelsRecording(kFrames, kBlocks);
     OpenBytes(file);
     EXPECT_EQ(index_.BuildIndex(kRecordingFile), kMixedChannels);
     ASSERT_EQ(index_.FrameCount(), kFrames);
