@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -16,7 +17,8 @@ void Check(bool condition) {
 
 void CheckEntries(const player::CXvrIndex& index) {
     const std::uint64_t size = index.FileSize();
-    Check(index.FrameCount() <= player::kMaxFrames && index.AudioCount() <= player::kMaxAudioBlocks);
+    // Every record takes at least its header's room.
+    Check(std::uint64_t(std::max(index.FrameCount(), 0)) * 24 <= size);
     for (int i = 0; i < index.FrameCount(); ++i) {
         Check(std::uint64_t{index.FrameOffset(i)} + index.FrameSize(i) <= size);
         Check(index.FramePayload(i).size() == index.FrameSize(i));

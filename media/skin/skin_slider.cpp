@@ -57,6 +57,12 @@ void CSkinSlider::SetBitmaps(int channelId, int thumbId, int dragThumbId, int fo
     thumbY_ = height() / 2 - thumb_.height() / 2;
 }
 
+void CSkinSlider::SetFillBitmapId(int id) {
+    fillId_ = id;
+    fill_ = LoadSkinBitmap(fillId_);
+    update();
+}
+
 SliderGeometry CSkinSlider::Geometry() const {
     return {width(), margin_, thumb_.width(), minimum(), maximum()};
 }

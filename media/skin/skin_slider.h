@@ -34,8 +34,8 @@ public:
     // Loads the channel, the thumb, the dragged thumb and the focused thumb (0: the thumb
     // picture) and the fill; the margin is kept clear of the thumb at each end.
     void SetBitmaps(int channelId, int thumbId, int dragThumbId, int focusThumbId, int margin);
-    // A program whose fill picture has another id says so before SetBitmaps.
-    void SetFillBitmapId(int id) { fillId_ = id; }
+    // A program whose fill picture has another id says so, before or after SetBitmaps.
+    void SetFillBitmapId(int id);
 
     // Moves the thumb to the cursor and the position with it; true when the position changed.
     bool SetPosFromPoint(int x);

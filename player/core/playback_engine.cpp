@@ -185,7 +185,7 @@ bool CPlaybackEngine::WaitForTick() {
         const bool woken = wake_.wait_for(lock, options_.tickTimeout,
                                           [this] { return frameEvent_ || stopRequested_ || parkRequested_; });
         if (!woken)
-            return false;  // the timer stopped ticking: end as at the end of the file
+            return true;  // a late tick: pace by the clock without it
     }
 }
 
@@ -238,6 +238,9 @@ void CPlaybackEngine::ThreadEndState() {
     if (audio_.IsOpen())
         audio_.Close();  // gives the Sound button its "off" look
     host_.ShowStatusText("Stop");
+    // Back at the start: no caption keeps the time of where playback was.
+    for (int pane = 0; pane < kIndexChannels; ++pane)
+        host_.ShowCaption(pane, "");
     playSpeed_ = 1.0f;
     isPlaying_ = 0;
     isPaused_ = 0;
@@ -313,6 +316,19 @@ int CPlaybackEngine::NextIndependentFrame(int from) const {
     return std::min(position, last);
 }
 
+std::int64_t CPlaybackEngine::PictureInterval(int position) const {
+    // The channels take turns in a recording, so the next picture of this one is a few
+    // frames on.
+    constexpr int kLookAhead = 16;
+    const int last = std::min(LastIndex(), position + kLookAhead);
+    const std::uint8_t channel = index_.FrameHeader(position).channel;
+    for (int next = position + 1; next <= last; ++next) {
+        if (index_.FrameHeader(next).channel == channel)
+            return std::max<std::int64_t>(index_.FrameTime(next) - index_.FrameTime(position), 0);
+    }
+    return 0;
+}
+
 void CPlaybackEngine::Advance() {
     const int last = LastIndex();
     int position = playPosition_;
@@ -340,8 +356,12 @@ void CPlaybackEngine::OnFrameTick() {
     if (index_.FrameCount() <= 0)
         return;
     if (clockReset_) {
+        // The pacing starts afresh: nothing is waited for or skipped from before the reset
+        // (a frame still waited for would keep the position where it is).
         playPosition_ = NextKeyFrame(playPosition_);
         nowTick_ = Now();
+        frameWaiting_ = 0;
+        skipMode_ = 0;
         DecodeAndShowFrame(index_.FrameHeader(playPosition_).channel);
         clockReset_ = 0;
         return;
@@ -378,8 +398,12 @@ void CPlaybackEngine::OnFrameTick() {
     }
 
     const bool forward = speed > 0.0f;
-    const bool due = forward ? (target - delta >= 0 && target - delta <= kDueWindowUnits) : target == delta;
-    const bool late = forward ? target - delta > kDueWindowUnits : target < delta;
+    // A tick that comes late makes its frame late; while the frame is still ahead of its
+    // channel's next picture it is shown, so that one late tick drops nothing.
+    const std::int64_t lateness = target - delta;
+    const bool due = forward ? lateness >= 0 && (lateness <= kDueWindowUnits || lateness < PictureInterval(position))
+                             : target == delta;
+    const bool late = forward ? !due && lateness > kDueWindowUnits : target < delta;
     if (due) {
         DecodeAndShowFrame(header.channel);
         frameWaiting_ = 0;

@@ -56,7 +56,8 @@ struct PlaybackOptions {
     // The sound device (the machine's sound output when empty).
     CPlayerAudio::DeviceFactory audioDevice;
     std::chrono::milliseconds timerPeriod{1};
-    // Without a tick for this long the playback thread ends as at the end of the file.
+    // The longest the playback thread waits for a tick; then it paces by the clock all the
+    // same. A stalled timer never ends playback.
     std::chrono::milliseconds tickTimeout{100};
 };
 
@@ -151,7 +152,7 @@ private:
     void ThreadEndState();
     void RunOnePass();
     bool LoopRange() const;
-    bool WaitForTick();  // false: timeout or stop
+    bool WaitForTick();  // false: stop
     void RequestStop();
     void ChangeSpeed(float speed);
     void OnFrameTick();
@@ -166,6 +167,9 @@ private:
     void OnTimerTick();
     int NextKeyFrame(int from) const;
     int NextIndependentFrame(int from) const;
+    // Time-stamp units from the frame at `position` to the next picture of its channel (0
+    // when none follows close by): a frame late by less than this is still shown.
+    std::int64_t PictureInterval(int position) const;
     int ClampToFrames(int value) const;
     int LastIndex() const { return index_.FrameCount() - 1; }
     std::uint32_t Now() const { return clock_(); }

@@ -32,15 +32,7 @@ std::int64_t FrameTimeStamp(const dvr::MediaFrameHeader& header) {
     return static_cast<std::int32_t>(header.TimeStamp());
 }
 
-CXvrIndex::CXvrIndex()
-    : audioTimes_(std::make_unique<std::int64_t[]>(kMaxAudioBlocks)),
-      frameOffsets_(std::make_unique<std::uint32_t[]>(kMaxFrames)),
-      frameSizes_(std::make_unique<std::uint32_t[]>(kMaxFrames)),
-      frameHeaders_(std::make_unique<dvr::MediaFrameHeader[]>(kMaxFrames)),
-      frameTimes_(std::make_unique<std::int64_t[]>(kMaxFrames)),
-      audioOffsets_(std::make_unique<std::uint32_t[]>(kMaxAudioBlocks)) {
-    Reset();
-}
+CXvrIndex::CXvrIndex() { Reset(); }
 
 CXvrIndex::~CXvrIndex() { Close(); }
 
@@ -97,11 +89,8 @@ void CXvrIndex::Reset() {
     stillHead_ = {};
     channelHasVideo_ = {};
     quadFramesPresent_ = 0;
-    frameOffsets_[0] = 0;
-    frameSizes_[0] = 0;
-    frameHeaders_[0] = {};
-    frameTimes_[0] = 0;
-    audioOffsets_[0] = 0;
+    frames_.clear();
+    audio_.clear();
     frameCount_ = -1;
     audioCount_ = -1;
 }
@@ -149,12 +138,12 @@ int CXvrIndex::ScanRecording() {
     const std::uint64_t generation = generation_;
     const std::span<const std::uint8_t> file = View();
     channelPresent_ = {};
+    frames_.clear();
+    audio_.clear();
     std::array<std::optional<dvr::MediaFrameHeader>, kIndexChannels> latestKeyHeader;
-    int n = 0;
-    int m = 0;
     int firstChannel = 0;
     // Audio blocks met before any video frame take the time of the first frame.
-    int audioBeforeVideo = 0;
+    std::size_t audioBeforeVideo = 0;
     std::uint64_t offset = 0;
 
     while (offset < file.size()) {
@@ -173,13 +162,10 @@ int CXvrIndex::ScanRecording() {
         if (!header.IsVideo()) {
             if (file.size() - payload < kAudioBlockBytes)
                 break;
-            if (m < kMaxAudioBlocks) {
-                audioOffsets_[Index(m)] = static_cast<std::uint32_t>(payload);
-                audioTimes_[Index(m)] = n > 0 ? frameTimes_[Index(n - 1)] : 0;
-                if (n == 0)
-                    ++audioBeforeVideo;
-                ++m;
-            }
+            const std::int64_t time = frames_.empty() ? 0 : frames_.back().time;
+            audio_.push_back({static_cast<std::uint32_t>(payload), time});
+            if (frames_.empty())
+                ++audioBeforeVideo;
             offset = payload + kAudioBlockBytes;
             if (!Pump(generation))
                 return kScanAbandoned;
@@ -188,7 +174,7 @@ int CXvrIndex::ScanRecording() {
         if (file.size() - payload < length)
             break;  // the frame's data runs past the end of the file
 
-        if (n == 0)
+        if (frames_.empty())
             firstChannel = channel;  // only a frame names the recording's channel
         const bool quad = channel == dvr::kQuadChannel;
         const int slot = quad ? 0 : channel;
@@ -215,39 +201,35 @@ int CXvrIndex::ScanRecording() {
             header.minute = key.minute;
             header.second = key.second;
         }
-        if (n < kMaxFrames) {
-            frameHeaders_[Index(n)] = header;
-            frameOffsets_[Index(n)] = static_cast<std::uint32_t>(payload);
-            frameSizes_[Index(n)] = static_cast<std::uint32_t>(length);
-            frameTimes_[Index(n)] = FrameTimeStamp(header);
-            if (n == 0) {
-                for (int a = 0; a < audioBeforeVideo; ++a)
-                    audioTimes_[Index(a)] = frameTimes_[0];
-            }
-            ++n;
+        frames_.push_back({static_cast<std::uint32_t>(payload), static_cast<std::uint32_t>(length),
+                           FrameTimeStamp(header), header});
+        if (frames_.size() == 1) {
+            for (std::size_t a = 0; a < audioBeforeVideo; ++a)
+                audio_[a].time = frames_.front().time;
         }
         offset = payload + length;
-        if (n >= kMaxFrames && m >= kMaxAudioBlocks)
-            break;  // both tables full
         if (!Pump(generation))
             return kScanAbandoned;
     }
 
+    // A file holds at most 2^32 bytes, and every record at least a header's worth.
+    const int n = static_cast<int>(frames_.size());
+    const int m = static_cast<int>(audio_.size());
     frameCount_ = n;
     audioCount_ = m;
 
-    if (n >= 2 && frameTimes_[Index(n - 1)] >= frameTimes_[0]) {
+    if (n >= 2 && frames_.back().time >= frames_.front().time) {
         SortFramesByTime(0, n - 1);
         SortAudioByTime(0, m - 1);
     } else if (n >= 2) {
         // The stamps start again lower part-way: keep the earlier run first, each sorted.
         int s = 0;
-        while (s + 1 < n && frameTimes_[Index(s + 1)] >= frameTimes_[Index(s)])
+        while (s + 1 < n && frames_[Index(s + 1)].time >= frames_[Index(s)].time)
             ++s;
         SortFramesByTime(0, s);
         SortFramesByTime(s + 1, n - 1);
         int t = 0;
-        while (t + 1 < m && audioTimes_[Index(t + 1)] >= audioTimes_[Index(t)])
+        while (t + 1 < m && audio_[Index(t + 1)].time >= audio_[Index(t)].time)
             ++t;
         if (t + 1 < m) {
             SortAudioByTime(0, t);
@@ -362,16 +344,27 @@ std::vector<std::uint8_t> CXvrIndex::CopyStillImage(int i) const {
     return {begin, begin + static_cast<std::ptrdiff_t>(length)};
 }
 
+const CXvrIndex::FrameEntry& CXvrIndex::FrameAt(int i) const {
+    static const FrameEntry kNone;
+    return i >= 0 && i < frameCount_ && Index(i) < frames_.size() ? frames_[Index(i)] : kNone;
+}
+
+const CXvrIndex::AudioEntry& CXvrIndex::AudioAt(int i) const {
+    static const AudioEntry kNone;
+    return i >= 0 && i < audioCount_ && Index(i) < audio_.size() ? audio_[Index(i)] : kNone;
+}
+
 std::span<const std::uint8_t> CXvrIndex::FramePayload(int i) const {
     if (i < 0 || i >= frameCount_)
         return {};
-    return View().subspan(frameOffsets_[Index(i)], frameSizes_[Index(i)]);
+    const FrameEntry& frame = FrameAt(i);
+    return View().subspan(frame.offset, frame.size);
 }
 
 std::span<const std::uint8_t> CXvrIndex::AudioBlock(int i) const {
     if (i < 0 || i >= audioCount_)
         return {};
-    return View().subspan(audioOffsets_[Index(i)], kAudioBlockBytes);
+    return View().subspan(AudioAt(i).offset, kAudioBlockBytes);
 }
 
 namespace {
@@ -409,26 +402,18 @@ void ThreeWaySort(int first, int last, const Key& key, const Swap& swap) {
 
 void CXvrIndex::SortFramesByTime(int first, int last) {
     first = std::max(first, 0);
-    last = std::min(last, std::min(frameCount_, kMaxFrames) - 1);
+    last = std::min(last, std::min(frameCount_, static_cast<int>(frames_.size())) - 1);
     ThreeWaySort(
-        first, last, [this](int i) { return frameTimes_[Index(i)]; },
-        [this](int a, int b) {
-            std::swap(frameTimes_[Index(a)], frameTimes_[Index(b)]);
-            std::swap(frameOffsets_[Index(a)], frameOffsets_[Index(b)]);
-            std::swap(frameSizes_[Index(a)], frameSizes_[Index(b)]);
-            std::swap(frameHeaders_[Index(a)], frameHeaders_[Index(b)]);
-        });
+        first, last, [this](int i) { return frames_[Index(i)].time; },
+        [this](int a, int b) { std::swap(frames_[Index(a)], frames_[Index(b)]); });
 }
 
 void CXvrIndex::SortAudioByTime(int first, int last) {
     first = std::max(first, 0);
-    last = std::min(last, std::min(audioCount_, kMaxAudioBlocks) - 1);
+    last = std::min(last, std::min(audioCount_, static_cast<int>(audio_.size())) - 1);
     ThreeWaySort(
-        first, last, [this](int i) { return audioTimes_[Index(i)]; },
-        [this](int a, int b) {
-            std::swap(audioTimes_[Index(a)], audioTimes_[Index(b)]);
-            std::swap(audioOffsets_[Index(a)], audioOffsets_[Index(b)]);
-        });
+        first, last, [this](int i) { return audio_[Index(i)].time; },
+        [this](int a, int b) { std::swap(audio_[Index(a)], audio_[Index(b)]); });
 }
 
 }  // namespace player

@@ -9,8 +9,9 @@
 // followed by one baseline JPEG stream from SOI (FF D8) through EOI (FF D9). Pictures are
 // found by their markers only, so they carry no embedded thumbnails.
 //
-// No entry of any table ever points outside the file, and the tables never hold more than
-// kMaxFrames frames, kMaxAudioBlocks audio blocks and kMaxStills pictures.
+// No entry of any table ever points outside the file. The frame and audio tables grow with
+// the file (a ten-minute recording of four channels holds some 72,000 frames); a file
+// holds at most kMaxStills pictures.
 #include "media/still/capture_file.h"
 #include "dvr/media_frame.h"
 #include "platform/file_mapping.h"
@@ -20,15 +21,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace player {
 
-inline constexpr int kMaxFrames = 30000;
-inline constexpr int kMaxAudioBlocks = 3000;
 inline constexpr int kMaxStills = 4;
 inline constexpr int kIndexChannels = 4;
 // Audio blocks are always this many A-law bytes after their header, whatever it says.
@@ -102,17 +100,17 @@ public:
     int FrameCount() const { return frameCount_; }
     int AudioCount() const { return audioCount_; }
 
-    // Entries 0..FrameCount()-1 (the caller keeps to that range).
-    const dvr::MediaFrameHeader& FrameHeader(int i) const { return frameHeaders_[Index(i)]; }
-    std::uint32_t FrameOffset(int i) const { return frameOffsets_[Index(i)]; }
-    std::uint32_t FrameSize(int i) const { return frameSizes_[Index(i)]; }
-    std::int64_t FrameTime(int i) const { return frameTimes_[Index(i)]; }
+    // Entries 0..FrameCount()-1; outside that range an empty entry (all zero).
+    const dvr::MediaFrameHeader& FrameHeader(int i) const { return FrameAt(i).header; }
+    std::uint32_t FrameOffset(int i) const { return FrameAt(i).offset; }
+    std::uint32_t FrameSize(int i) const { return FrameAt(i).size; }
+    std::int64_t FrameTime(int i) const { return FrameAt(i).time; }
     // The frame data inside the mapping.
     std::span<const std::uint8_t> FramePayload(int i) const;
 
-    // Entries 0..AudioCount()-1.
-    std::uint32_t AudioOffset(int i) const { return audioOffsets_[Index(i)]; }
-    std::int64_t AudioTime(int i) const { return audioTimes_[Index(i)]; }
+    // Entries 0..AudioCount()-1; outside that range an empty entry.
+    std::uint32_t AudioOffset(int i) const { return AudioAt(i).offset; }
+    std::int64_t AudioTime(int i) const { return AudioAt(i).time; }
     // The block's kAudioBlockBytes A-law bytes inside the mapping.
     std::span<const std::uint8_t> AudioBlock(int i) const;
 
@@ -131,7 +129,21 @@ public:
     media::CaptureTimeRecord StillTime(int i) const { return ValidStill(i) ? stillTimes_[Index(i)] : media::CaptureTimeRecord{}; }
 
 private:
+    // One table row: a sort moves it whole, so its parts always describe the same record.
+    struct FrameEntry {
+        std::uint32_t offset = 0;  // of the frame's data (the byte after its header)
+        std::uint32_t size = 0;    // of its data
+        std::int64_t time = 0;
+        dvr::MediaFrameHeader header;  // kind 2: with its key frame's date and time
+    };
+    struct AudioEntry {
+        std::uint32_t offset = 0;  // of the block's A-law bytes
+        std::int64_t time = 0;     // that of the latest frame before it
+    };
+
     static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+    const FrameEntry& FrameAt(int i) const;
+    const AudioEntry& AudioAt(int i) const;
     static bool ValidChannel(int ch) { return ch >= 0 && ch < kIndexChannels; }
     static bool ValidStill(int i) { return i >= 0 && i < kMaxStills; }
     // Serves the pump; false when the scan of the file mapped at `generation` must end.
@@ -141,7 +153,6 @@ private:
     void ScanCapturePicture();
     media::CaptureTimeRecord ReadTimeRecord(std::size_t offset) const;
 
-    std::unique_ptr<std::int64_t[]> audioTimes_;
     std::array<std::uint8_t, 2> stillHead_{};
     std::array<int, kIndexChannels> channelPresent_{};
     int quadFramesPresent_ = 0;
@@ -150,11 +161,10 @@ private:
     platform::ReadOnlyFileMapping mapping_;
     int ownedFd_ = -1;
     std::uint32_t fileSize_ = 0;
-    std::unique_ptr<std::uint32_t[]> frameOffsets_;
-    std::unique_ptr<std::uint32_t[]> frameSizes_;
-    std::unique_ptr<dvr::MediaFrameHeader[]> frameHeaders_;
-    std::unique_ptr<std::int64_t[]> frameTimes_;
-    std::unique_ptr<std::uint32_t[]> audioOffsets_;
+    // Emptied for every file but keep their room, so that the next file of a like size
+    // is indexed without growing them again.
+    std::vector<FrameEntry> frames_;
+    std::vector<AudioEntry> audio_;
     std::array<std::uint32_t, kMaxStills> stillOffsets_{};
     std::array<std::uint32_t, kMaxStills> stillLengths_{};
     std::array<media::CaptureTimeRecord, kMaxStills> stillTimes_{};

@@ -13,9 +13,15 @@ namespace {
 
 struct ColumnSpec {
     int stringId;
-    int width;
+    int width;  // the least width; a longer title or text widens the column
 };
 constexpr ColumnSpec kColumns[] = {{2004, 80}, {2001, 100}, {2006, 20}, {2005, 50}, {2002, 500}};
+constexpr int kVisibleColumns = 4;
+
+void WidenColumn(QTreeWidget* list, int column, int needed) {
+    if (list->columnWidth(column) < needed)
+        list->setColumnWidth(column, needed);
+}
 
 void SetColumns(QTreeWidget* list, int count) {
     list->clear();
@@ -25,8 +31,9 @@ void SetColumns(QTreeWidget* list, int count) {
         titles << platform::LoadString(kColumns[column].stringId);
     list->setHeaderLabels(titles);
     for (int column = 0; column < count; ++column) {
-        list->setColumnWidth(column, kColumns[column].width);
         list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+        list->setColumnWidth(column, kColumns[column].width);
+        WidenColumn(list, column, list->header()->sectionSizeHint(column));
     }
 }
 
@@ -50,6 +57,10 @@ void AddFileRow(QTreeWidget* visible, QTreeWidget* hidden, const FileRow& row, c
         shown->setTextAlignment(column, Qt::AlignCenter);
     shown->setIcon(0, row.icon == RowIcon::Still ? icons.still : icons.recording);
     visible->addTopLevelItem(shown);
+    // The DVR name and the time are read whole: the columns grow to what they hold.
+    const int added = visible->topLevelItemCount() - 1;
+    for (int column = 0; column < kVisibleColumns; ++column)
+        WidenColumn(visible, column, visible->sizeHintForIndex(visible->model()->index(added, column)).width());
     auto* kept = new QTreeWidgetItem(texts);
     kept->setText(kColumnPath, QString::fromStdString(row.path));
     hidden->addTopLevelItem(kept);

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace player {
 
@@ -185,10 +186,46 @@ void CFileSearchDlg::PlaceControls() {
     for (const auto& [id, place] : places)
         if (QWidget* control = Control(id))
             control->setGeometry(place);
+    FitTextsInRows();
     // The group boxes frame the controls from behind.
     for (int id : {kFolderGroup, kTimeGroup})
         if (QWidget* box = Control(id))
             box->lower();
+}
+
+void CFileSearchDlg::FitTextsInRows() {
+    // Each row's controls from left to right; controls stacked in one place share a column.
+    // A text longer than its place (another language's) widens the place and moves the rest
+    // of the row to the right, never to the left of where it stands.
+    const std::vector<std::vector<std::vector<int>>> rows = {
+        {{kRecordedRadio}, {kBackupRadio}},
+        {{kStartTimeCheck}, {kStartDate, kStartTime}, {kEndTimeLabel}, {kEndDate, kEndTime}},
+        {{kVideoNameCheck}, {kVideoNameList}, {kVideoChannelCheck}, {kVideoChannelList}},
+        {{kVideoKeywordCheck}, {kVideoKeyword}},
+        {{kStillDateCheck}, {kStillDate}},
+        {{kStillNameCheck}, {kStillNameList}, {kStillChannelCheck}, {kStillChannelList}},
+        {{kStillKeywordCheck}, {kStillKeyword}},
+    };
+    constexpr int kGap = 4;
+    for (const auto& row : rows) {
+        int right = 0;
+        for (const auto& column : row) {
+            int x = right > 0 ? right + kGap : 0;
+            int width = 0;
+            for (int id : column) {
+                QWidget* control = Control(id);
+                if (!control)
+                    continue;
+                x = std::max(x, control->x());
+                const bool text = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control);
+                width = std::max({width, control->width(), text ? control->sizeHint().width() : 0});
+            }
+            for (int id : column)
+                if (QWidget* control = Control(id))
+                    control->setGeometry(x, control->y(), width, control->height());
+            right = x + width;
+        }
+    }
 }
 
 void CFileSearchDlg::FillNameList(QComboBox* list, const std::vector<std::string>& names) {

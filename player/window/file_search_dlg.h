@@ -77,6 +77,9 @@ private:
     template <typename T>
     T* Make(int id, const QRect& place, const QString& text = {});
     void PlaceControls();
+    // Widens a text control whose text is longer than its place, moving the rest of its
+    // row along.
+    void FitTextsInRows();
     void FillNameList(QComboBox* list, const std::vector<std::string>& names);
 
     QPointer<QTreeWidget> visible_;

@@ -192,8 +192,9 @@ void CPlayerDlg::CreateControls() {
     volume_ = new media::skin::CSkinSlider(this);
     volume_->setObjectName(QString::number(kVolume));
     volume_->setGeometry(727, 630, 85, 32);
-    volume_->SetBitmaps(255, 254, 256, 256, 0);
+    // The player's 389 is its Print button: its fill picture has an id of its own.
     volume_->SetFillBitmapId(253);
+    volume_->SetBitmaps(255, 254, 256, 256, 0);
     volume_->setRange(0, 16);
     volume_->setEnabled(false);
     connect(volume_, &media::skin::CSkinSlider::VolumeChanged, this,

@@ -47,6 +47,16 @@ CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::Fra
     stop_->setGeometry(80, 76, 100, 26);
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, this, &CProgressDlg::OnSearchStop);
+
+    // Longer texts of other languages: the label widens and the counter takes what is left;
+    // the button widens about its centre.
+    if (const int needed = label->sizeHint().width(); needed > label->width()) {
+        label->resize(needed, label->height());
+        const int counterLeft = label->geometry().right() + 5;
+        counter_->setGeometry(counterLeft, counter_->y(), bar_->geometry().right() + 1 - counterLeft, counter_->height());
+    }
+    if (const int needed = stop_->sizeHint().width(); needed > stop_->width())
+        stop_->setGeometry((width() - needed) / 2, stop_->y(), needed, stop_->height());
 }
 
 void CProgressDlg::SetTotal(int total) {

@@ -150,8 +150,9 @@ TEST_F(PlaybackEngineTest, FirstPassShowsTheKeyFrameAtOnceAndSetsUpTheDisplay) {
     EXPECT_EQ(host_.slider, 2);
 }
 
-// After frame 0 is shown, frame 1 (time 1500) meets the clock `ms` later.
-TEST_F(PlaybackEngineTest, FrameIsShownWithinOneMillisecondOfItsTime) {
+// After frame 0 is shown, frame 1 (time 1500) meets the clock `ms` later; the next picture
+// after it comes 1500 units (33.3 ms) on.
+TEST_F(PlaybackEngineTest, FrameIsShownFromItsTimeUntilTheNextPictureIsDue) {
     struct Case {
         int kind;
         std::uint32_t ms;
@@ -161,8 +162,10 @@ TEST_F(PlaybackEngineTest, FrameIsShownWithinOneMillisecondOfItsTime) {
         {1, 33, {0}, 1},     // 1485 units: early, the position is kept
         {1, 34, {0, 1}, 2},  // 1530: due
         {2, 34, {0, 1}, 2},
-        {2, 35, {0}, 3},     // 1575: late, a kind-2 frame is skipped up to the next kind 0 or 1
-        {1, 35, {0, 1}, 3},  // a late kind 1 is shown, then the next kind 2 is skipped
+        {2, 35, {0, 1}, 2},  // 1575: a late tick, but frame 2 is not due yet: shown
+        {2, 66, {0, 1}, 2},  // 2970: late by 1470 units, still before frame 2's time
+        {2, 67, {0}, 3},     // 3015: late by more than a picture: skipped up to the next kind 0 or 1
+        {1, 67, {0, 1}, 3},  // a kind 1 that late is shown, then the next kind 2 is skipped
     };
     for (const Case& c : cases) {
         host_.shown.clear();
@@ -174,6 +177,31 @@ TEST_F(PlaybackEngineTest, FrameIsShownWithinOneMillisecondOfItsTime) {
         EXPECT_EQ(engine_->Position(), c.position) << c.kind << " after " << c.ms << " ms";
         engine_->EndPasses();
     }
+}
+
+// The four cameras take turns, 375 units (8.3 ms) apart, each at 30 pictures a second;
+// all but the first four are kind 2, the frames dropped first.
+TEST_F(PlaybackEngineTest, OneLateTickDropsNothingOfAnAllChannelsRecording) {
+    Bytes file;
+    constexpr int kFrames = 40;
+    for (int i = 0; i < kFrames; ++i) {
+        FrameSpec spec;
+        spec.channel = i % 4;
+        spec.kind = i < 4 ? 0 : 2;
+        spec.time = static_cast<std::uint32_t>(375 * i);
+        spec.payloadByte = static_cast<std::uint8_t>(i + 1);
+        Append(file, Record(spec));
+    }
+    Open(file, Options());
+    engine_->BeginPasses(0);
+    ASSERT_TRUE(Pass(0));
+    for (int pass = 1; pass < kFrames - 1; ++pass)
+        Pass(pass == 10 ? 9 + 25 : 9);  // one tick 25 ms late
+    std::vector<int> all(kFrames - 1);
+    for (int i = 0; i < kFrames - 1; ++i)
+        all[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(host_.ShownFrames(), all);
+    engine_->EndPasses();
 }
 
 TEST_F(PlaybackEngineTest, LongGapsAreJumpedAtOnceScaledBySpeed) {
@@ -208,11 +236,38 @@ TEST_F(PlaybackEngineTest, PlaybackEndsAtTheLastIndexWithoutDrawingIt) {
     while (Pass(34) && ++passes < 100) {
     }
     EXPECT_EQ(host_.ShownFrames(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(host_.captions[0], "2006-11-20 09:30:00");
     engine_->EndPasses();
     EXPECT_EQ(host_.LastStatus(), "Stop");
     EXPECT_EQ(engine_->Position(), 0);
     EXPECT_EQ(host_.slider, 0);
     EXPECT_EQ(engine_->PictureFormat(), kNoPictureFormat);
+    // Back at the start, no caption keeps the time where playback ended.
+    for (int pane = 0; pane < 4; ++pane)
+        EXPECT_EQ(host_.captions[pane], "") << pane;
+}
+
+// Ten minutes of four cameras at 30 pictures a second: 72,000 frames, and with them
+// some 2,300 sound blocks; more than the first 30,000 frames and 3,000 blocks.
+TEST_F(PlaybackEngineTest, ALongRecordingPlaysToItsEnd) {
+    constexpr int kFrames = 72000;
+    constexpr int kBlocks = 3100;
+    const Bytes file = AllChannelsRecording(kFrames, kBlocks);
+    PlaybackOptions options = Options();
+    options.audioDevice = [] { return std::unique_ptr<platform::AudioOut>(); };  // the picture alone
+    Open(file, std::move(options));
+    EXPECT_EQ(index_.FrameCount(), kFrames);
+    EXPECT_EQ(index_.AudioCount(), kBlocks);
+    engine_->BeginPasses(0);
+    EXPECT_EQ(host_.sliderMax, kFrames - 1);
+    while (Pass(9)) {
+    }
+    // Every frame but the last index, in order (frame i's data is i % 250 + 1).
+    ASSERT_EQ(host_.shown.size(), static_cast<std::size_t>(kFrames - 1));
+    EXPECT_EQ(host_.shown.back().frame, (kFrames - 2) % 250);
+    EXPECT_EQ(host_.shown.back().channel, (kFrames - 2) % 4);
+    engine_->EndPasses();
+    EXPECT_EQ(host_.LastStatus(), "Stop");
 }
 
 TEST_F(PlaybackEngineTest, DropRulesBySpeed) {
@@ -252,6 +307,26 @@ TEST_F(PlaybackEngineTest, ReversePlayShowsKeyFramesBackwards) {
     }
     // The clock reset first moves forward to key frame 9, then play runs backwards.
     EXPECT_EQ(host_.ShownFrames(), (std::vector<int>{9, 6, 3, 0}));
+    engine_->EndPasses();
+}
+
+// In the last second no key frame lies ahead: the clock reset lands on the last index, and a
+// frame still waited for from before Rev.Play must not keep it there (which ends playback).
+TEST_F(PlaybackEngineTest, ReverseFromTheLastSecondPlaysBackwards) {
+    Open({.kinds = {0, 1, 1, 0, 1, 1, 1, 1, 1, 1}});
+    engine_->BeginPasses(0);
+    int passes = 0;
+    while (engine_->Position() < 7 && Pass(34) && ++passes < 100) {
+    }
+    ASSERT_EQ(engine_->Position(), 7);
+    ASSERT_TRUE(Pass(1));  // frame 7 is not due yet: it is waited for
+    ASSERT_EQ(engine_->Position(), 7);
+    host_.shown.clear();
+    engine_->RevPlay();
+    passes = 0;
+    while (Pass(40) && ++passes < 200) {
+    }
+    EXPECT_EQ(host_.ShownFrames(), (std::vector<int>{3, 0}));
     engine_->EndPasses();
 }
 
@@ -429,13 +504,20 @@ TEST_F(PlaybackThreadTest, RecordingWithoutFramesEndsAtOnce) {
     EXPECT_EQ(host_.LastStatus(), "Stop");
 }
 
-TEST_F(PlaybackThreadTest, StalledTimerEndsPlayback) {
+TEST_F(PlaybackThreadTest, AStalledTimerNeitherEndsPlaybackNorLosesThePlace) {
     PlaybackOptions options = Options();
     options.tickTimeout = std::chrono::milliseconds(1);
-    Open(MakeClip({.kinds = {0, 1, 1, 1}}), std::move(options));
+    Open(MakeClip({.kinds = {0, 1, 1, 1, 1, 1}}), std::move(options));
     engine_->StartPlayback(0);
-    // No tick ever comes.
-    ASSERT_TRUE(host_.WaitFor([&] { return host_.ended > 0; }));
+    // No tick ever comes: the thread paces by the clock all the same.
+    ASSERT_TRUE(host_.WaitFor([&] { return host_.shown.size() == 1; }));
+    now_ += 34;
+    ASSERT_TRUE(host_.WaitFor([&] { return host_.shown.size() == 2; }));
+    EXPECT_EQ(host_.ended, 0);
+    EXPECT_EQ(host_.LastStatus(), "Play");
+    EXPECT_TRUE(engine_->IsPlaying());
+    EXPECT_EQ(engine_->Position(), 2);
+    engine_->Stop();
     EXPECT_EQ(host_.LastStatus(), "Stop");
 }
 

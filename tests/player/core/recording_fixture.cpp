@@ -45,6 +45,22 @@ Bytes AudioRecord(int channel, std::uint8_t code, int kind, int declaredUnits) {
     return Record(spec);
 }
 
+Bytes AllChannelsRecording(int frames, int blocks) {
+    Bytes file;
+    file.reserve(static_cast<std::size_t>(frames) * 56u + static_cast<std::size_t>(blocks) * 2072u);
+    for (int i = 0; i < frames; ++i) {
+        FrameSpec spec;
+        spec.channel = i % 4;
+        spec.kind = i % 120 < 4 ? 0 : 1;
+        spec.time = static_cast<std::uint32_t>(375 * i);
+        spec.payloadByte = static_cast<std::uint8_t>(i % 250 + 1);
+        Append(file, Record(spec));
+        if (i % 23 == 22 && i / 23 < blocks)
+            Append(file, AudioRecord(0, 0x55));
+    }
+    return file;
+}
+
 void Append(Bytes& to, const Bytes& part) { to.insert(to.end(), part.begin(), part.end()); }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -29,6 +29,11 @@ Bytes Record(const FrameSpec& spec, std::uint8_t fillByte = 0);
 // Audio record with 2048 A-law bytes of `code`; `declaredUnits` goes into bytes 4-5.
 Bytes AudioRecord(int channel, std::uint8_t code, int kind = 3, int declaredUnits = 64);
 
+// Four cameras in turn at 30 pictures a second each (375 units apart), a key frame of each
+// every second, and a sound block after every 23 frames up to `blocks` of them; the data of
+// frame i is i % 250 + 1. Ten minutes are 72,000 frames.
+Bytes AllChannelsRecording(int frames, int blocks);
+
 Bytes Concat(std::initializer_list<Bytes> parts);
 void Append(Bytes& to, const Bytes& part);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);

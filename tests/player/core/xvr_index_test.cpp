@@ -327,17 +327,35 @@ TEST_F(XvrIndexTest, HugeDeclaredLengthIsNotIndexed) {
     EXPECT_EQ(index_.FrameCount(), 2);
 }
 
-TEST_F(XvrIndexTest, TablesStopAtTheirCapacity) {
-    Bytes file;
-    for (int i = 0; i < kMaxFrames + 5; ++i)
-        Append(file, Frame(0, i == 0 ? 0 : 1, static_cast<std::uint32_t>(i), 0));
-    for (int i = 0; i < kMaxAudioBlocks + 2; ++i)
-        Append(file, AudioRecord(0, 7));
+// A ten-minute recording of four cameras holds 72,000 frames; the tables grow with it, and
+// the next, smaller file sees only its own entries.
+TEST_F(XvrIndexTest, TablesGrowWithTheFile) {
+    constexpr int kFrames = 72000;
+    constexpr int kBlocks = 3100;
+    const Bytes file = AllChannelsRecording(kFrames, kBlocks);
     OpenBytes(file);
-    index_.BuildIndex(kRecordingFile);
-    EXPECT_EQ(index_.FrameCount(), kMaxFrames);
-    EXPECT_EQ(index_.AudioCount(), kMaxAudioBlocks);
-    EXPECT_EQ(index_.FrameTime(kMaxFrames - 1), kMaxFrames - 1);
+    EXPECT_EQ(index_.BuildIndex(kRecordingFile), kMixedChannels);
+    ASSERT_EQ(index_.FrameCount(), kFrames);
+    ASSERT_EQ(index_.AudioCount(), kBlocks);
+    for (const int i : {0, 29999, 30000, kFrames - 1}) {
+        EXPECT_EQ(index_.FrameTime(i), 375 * i) << i;
+        EXPECT_EQ(index_.FrameHeader(i).channel, i % 4) << i;
+        EXPECT_EQ(index_.FramePayload(i).size(), 32u) << i;
+    }
+    EXPECT_EQ(index_.FrameOffset(kFrames - 1) + index_.FrameSize(kFrames - 1), index_.FileSize());
+    EXPECT_EQ(index_.AudioTime(kBlocks - 1), index_.FrameTime(23 * kBlocks - 1));
+    EXPECT_EQ(index_.AudioBlock(kBlocks - 1).size(), kAudioBlockBytes);
+    index_.Close();
+
+    OpenBytes(Concat({Frame(2, 0, 5), Frame(2, 1, 6), Frame(2, 2, 7)}), "small.xvr");
+    EXPECT_EQ(index_.BuildIndex(kRecordingFile), 2);
+    EXPECT_EQ(index_.FrameCount(), 3);
+    EXPECT_EQ(index_.AudioCount(), 0);
+    EXPECT_EQ(index_.FrameTime(2), 7);
+    // Beyond the counts nothing is read: an empty entry.
+    EXPECT_EQ(index_.FrameTime(3), 0);
+    EXPECT_EQ(index_.FrameSize(-1), 0u);
+    EXPECT_TRUE(index_.FramePayload(3).empty());
 }
 
 TEST_F(XvrIndexTest, ScanPumpRunsPerRecordAndCanAbandonTheScan) {

@@ -5,10 +5,13 @@
 #include "tools/dvr-sim/video_clip.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 
 #include <fstream>
+#include <span>
 #include <stdexcept>
+#include <string>
 
 #ifndef KTR_TEST_CLIP
 #error "KTR_TEST_CLIP names the MPEG-2 clip the recordings are cut from"
@@ -77,53 +80,97 @@ void WriteStillSet(const std::filesystem::path& path, std::uint8_t mask, const s
     WriteBytes(path, file);
 }
 
-void WriteQuadRecording(const std::filesystem::path& path, int frames, int audioEvery) {
-    QFile clipFile(QStringLiteral(KTR_TEST_CLIP));
-    if (!clipFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the simulator's clip is missing");
-    const QByteArray stream = clipFile.readAll();
+namespace {
+
+std::filesystem::path ContentFile(const std::string& name) {
+    return std::filesystem::path(KTR_TEST_CLIP).parent_path() / name;
+}
+
+const QDateTime kRecordingStart(QDate(2006, 11, 19), QTime(23, 59, 0));
+
+// A file of the simulator's content; empty when it is missing.
+std::vector<std::uint8_t> ReadContent(const std::string& name) {
+    QFile file(QString::fromStdString(ContentFile(name).string()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return {bytes.begin(), bytes.end()};
+}
+
+dvrsim::VideoClip LoadClip(const std::string& name) {
+    const std::vector<std::uint8_t> stream = ReadContent(name);
+    if (stream.empty())
+        throw std::runtime_error("the simulator's " + name + " is missing");
     std::string error;
-    const auto clip = dvrsim::CutVideoClip(
-        std::span(reinterpret_cast<const std::uint8_t*>(stream.constData()), static_cast<std::size_t>(stream.size())), error);
+    auto clip = dvrsim::CutVideoClip(stream, error);
     if (!clip || clip->pictures.empty())
-        throw std::runtime_error("cannot cut the clip: " + error);
+        throw std::runtime_error("cannot cut " + name + ": " + error);
+    return std::move(*clip);
+}
+
+void Append(dvr::RecordingFile& recording, const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> data) {
+    const auto head = dvr::SerializeMediaFrameHeader(header);
+    std::vector<std::uint8_t> payload(head.begin(), head.end());
+    payload.insert(payload.end(), data.begin(), data.end());
+    if (recording.Append(payload) != dvr::RecordWriteResult::Written)
+        throw std::runtime_error("cannot append a record");
+}
+
+}  // namespace
+
+void WriteRecording(const std::filesystem::path& path, const RecordingSpec& spec) {
+    std::vector<dvrsim::VideoClip> clips;
+    if (spec.quad) {
+        clips.push_back(LoadClip(std::filesystem::path(KTR_TEST_CLIP).filename().string()));
+    } else {
+        for (int camera = 0; camera < 4; ++camera)
+            clips.push_back(LoadClip("cam" + std::to_string(camera) + "-352x240.m2v"));
+    }
+    const std::vector<std::uint8_t> speech = spec.audioEvery > 0 ? ReadContent("speech.al") : std::vector<std::uint8_t>{};
+    std::size_t spoken = 0;
     dvr::RecordingFile recording;
     if (!recording.Create(path))
         throw std::runtime_error("cannot create recording");
-    for (int i = 0; i < frames; ++i) {
-        const dvrsim::ClipPicture& picture = clip->pictures[static_cast<std::size_t>(i) % clip->pictures.size()];
+    const int streams = static_cast<int>(clips.size());
+    for (int i = 0; i < spec.frames; ++i) {
+        // The cameras take turns, each at its own rate, like the DVR's stream.
+        const int camera = i % streams;
+        const dvrsim::VideoClip& clip = clips[static_cast<std::size_t>(camera)];
+        const dvrsim::ClipPicture& picture = clip.pictures[static_cast<std::size_t>(i / streams) % clip.pictures.size()];
+        const std::int64_t units = std::int64_t{i} * 45000 / (spec.picturesPerSecond * streams);
+        const QDateTime at = kRecordingStart.addSecs(units / 45000);
         dvr::MediaFrameHeader header;
-        header.channel = dvr::kQuadChannel;
+        header.channel = spec.quad ? dvr::kQuadChannel : static_cast<std::uint8_t>(camera);
         header.kind = picture.kind;
         header.flags = 1 << 1;  // 352 x 240
         header.dataUnits = static_cast<std::uint16_t>(picture.data.size() / dvr::kFrameDataUnit);
-        header.yearSince1900 = 106;
-        header.monthSince0 = 10;
-        header.day = 19;
-        header.hour = 23;
-        header.minute = 59;
-        header.second = static_cast<std::uint8_t>(i / 30);
-        const std::uint32_t stamp = static_cast<std::uint32_t>(i) * 1500;
+        header.yearSince1900 = static_cast<std::uint8_t>(at.date().year() - 1900);
+        header.monthSince0 = static_cast<std::uint8_t>(at.date().month() - 1);
+        header.day = static_cast<std::uint8_t>(at.date().day());
+        header.hour = static_cast<std::uint8_t>(at.time().hour());
+        header.minute = static_cast<std::uint8_t>(at.time().minute());
+        header.second = static_cast<std::uint8_t>(at.time().second());
+        const auto stamp = static_cast<std::uint32_t>(units);
         header.timeStampHigh = static_cast<std::uint16_t>(stamp >> 16);
         header.timeStampLow = static_cast<std::uint16_t>(stamp & 0xFFFF);
-        const auto bytes = dvr::SerializeMediaFrameHeader(header);
-        std::vector<std::uint8_t> payload(bytes.begin(), bytes.end());
-        payload.insert(payload.end(), picture.data.begin(), picture.data.end());
-        if (recording.Append(payload) != dvr::RecordWriteResult::Written)
-            throw std::runtime_error("cannot append a frame");
-        if (audioEvery > 0 && (i + 1) % audioEvery == 0) {
+        Append(recording, header, picture.data);
+        if (spec.audioEvery > 0 && (i + 1) % spec.audioEvery == 0) {
             dvr::MediaFrameHeader audio = header;
             audio.channel = 0;
             audio.kind = dvr::kAudioFrameKind;
-            audio.dataUnits = static_cast<std::uint16_t>(2048 / dvr::kFrameDataUnit);
-            const auto audioHeader = dvr::SerializeMediaFrameHeader(audio);
-            std::vector<std::uint8_t> block(audioHeader.begin(), audioHeader.end());
-            block.resize(block.size() + 2048, 0xD5);  // A-law silence
-            if (recording.Append(block) != dvr::RecordWriteResult::Written)
-                throw std::runtime_error("cannot append an audio block");
+            audio.dataUnits = static_cast<std::uint16_t>(dvr::kAudioSamplesPerFrame / dvr::kFrameDataUnit);
+            std::vector<std::uint8_t> block(dvr::kAudioSamplesPerFrame);
+            for (std::uint8_t& sample : block)
+                sample = speech.empty() ? 0xD5 : speech[spoken++ % speech.size()];  // 0xD5: A-law silence
+            Append(recording, audio, block);
         }
     }
-    recording.Close();
+    if (!recording.Close())
+        throw std::runtime_error("cannot close recording");
+}
+
+void WriteQuadRecording(const std::filesystem::path& path, int frames, int audioEvery) {
+    WriteRecording(path, {.quad = true, .frames = frames, .audioEvery = audioEvery});
 }
 
 }  // namespace player_test

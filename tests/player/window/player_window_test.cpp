@@ -7,6 +7,8 @@
 
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
+#include "media/skin/skin_resources.h"
+#include "media/skin/skin_slider.h"
 #include "platform/audio_out.h"
 #include "platform/message_box.h"
 #include "platform/video_surface.h"
@@ -412,6 +414,25 @@ TEST(PlayerDlg, TheSystemMenuEntryRunsTheAboutBox) {
     f.window->OnSysCommand(16);
     f.window->OnSysCommand(17);
     EXPECT_EQ(f.ran, (QStringList{"about-100", "about-100"}));
+}
+
+// The player's fill picture is its own (253): its 389 is the Print button's.
+TEST(PlayerDlg, TheVolumeSliderFillsWithItsOwnPicture) {
+    PlayerFixture f;
+    auto* volume = f.window->findChild<media::skin::CSkinSlider*>(QStringLiteral("1054"));
+    ASSERT_NE(volume, nullptr);
+    volume->setValue(16);  // the fill reaches 85 x 16 / 17 = 80 pixels; the thumb is beyond it
+    const QImage shown = volume->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fill = media::skin::LoadSkinBitmap(253).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage print = media::skin::LoadSkinBitmap(389).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), fill.size());
+    int unlikePrint = 0;
+    for (int y = 2; y < 30; y += 7)
+        for (int x = 1; x < 60; x += 6) {
+            EXPECT_EQ(shown.pixel(x, y), fill.pixel(x, y)) << x << "," << y;
+            unlikePrint += QRect(QPoint(), print.size()).contains(x, y) && print.pixel(x, y) != fill.pixel(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(unlikePrint, 0) << "the two pictures must differ for this test to tell them apart";
 }
 
 TEST(PlayerDlg, RefusalsWithNothingOpen) {
