@@ -1,6 +1,7 @@
 #include "media/app/environment_settings_dlg.h"
 
 #include "media/app/dialog_controls.h"
+#include "media/skin/skin_layout.h"
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_style.h"
 #include "platform/message_box.h"
@@ -24,6 +25,10 @@ namespace {
 // The part of the dialog a new background repaints.
 const QRect kBackgroundArea(0, 0, 490, 259);
 
+const skin::SkinLayoutTable& SkinLayoutOf(ViewingProgram program) {
+    return *skin::SkinLayoutByProgram(ProgramName(program).toStdString());
+}
+
 QLineEdit* MakePathEdit(QWidget* parent, int id, bool typed) {
     auto* edit = WithControlId(new QLineEdit(parent), id);
     if (typed) {
@@ -38,27 +43,27 @@ QLineEdit* MakePathEdit(QWidget* parent, int id, bool typed) {
     return edit;
 }
 
-void Place(const QWidget* dialog, int id, const QRect& place) {
-    PlaceControl<QLabel>(dialog, id, place.x(), place.y(), place.width(), place.height());
-}
-
 }  // namespace
 
 CEnvironmentSettingsDlg::CEnvironmentSettingsDlg(const EnvironmentDialogSpec& spec, QWidget* parent,
                                                  PathChooser chooser)
-    : CSkinDialog(*spec.skinLayout, parent), spec_(spec), chooser_(std::move(chooser)) {}
+    : CSkinDialog(SkinLayoutOf(spec.program), parent),
+      spec_(spec),
+      skinLayout_(SkinLayoutOf(spec.program)),
+      chooser_(std::move(chooser)) {}
 
 CEnvironmentSettingsDlg::~CEnvironmentSettingsDlg() = default;
 
 void CEnvironmentSettingsDlg::OnInitDialog() {
+    const EnvironmentControls& ids = spec_.ids;
     skin::ApplyDialogControlStyle(this);
-    Skin()->ApplySkin(*spec_.skinLayout->FindWindow(spec_.skinWindow));
-    if (auto* button = Skin()->ButtonById(spec_.ok))
+    Skin()->ApplySkin(*skinLayout_.FindWindow(spec_.skinWindow));
+    if (auto* button = Skin()->ButtonById(ids.ok))
         connect(button, &QAbstractButton::clicked, this, [this] { OnOK(); });
     const std::pair<int, void (CEnvironmentSettingsDlg::*)()> commands[] = {
-        {spec_.cancel, &CEnvironmentSettingsDlg::OnCancel},
-        {spec_.browseStillImage, &CEnvironmentSettingsDlg::OnBrowseStillImageFolder},
-        {spec_.browseWaterMark, &CEnvironmentSettingsDlg::OnBrowseWaterMark},
+        {ids.cancel, &CEnvironmentSettingsDlg::OnCancel},
+        {ids.browseStillImage, &CEnvironmentSettingsDlg::OnBrowseStillImageFolder},
+        {ids.browseWaterMark, &CEnvironmentSettingsDlg::OnBrowseWaterMark},
     };
     for (const auto& [id, handler] : commands)
         if (auto* button = Skin()->ButtonById(id))
@@ -74,47 +79,53 @@ void CEnvironmentSettingsDlg::OnInitDialog() {
 }
 
 void CEnvironmentSettingsDlg::CreateControls() {
+    const EnvironmentControls& ids = spec_.ids;
     const auto texts = skin::LoadDialogTexts(spec_.dialogTemplate);
-    auto* group = WithControlId(new QGroupBox(texts.value(spec_.group), this), spec_.group);
+    auto* group = WithControlId(new QGroupBox(texts.value(ids.group), this), ids.group);
     group->lower();
-    std::vector<int> labels = {spec_.stillImageLabel};
-    for (const EnvironmentLabel& label : spec_.otherLabels)
-        labels.push_back(label.id);
-    for (int id : labels) {
-        auto* label = WithControlId(new QLabel(texts.value(id), this), id);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setContentsMargins(5, 0, 0, 0);  // clear of the group box's frame, which the label touches
-    }
-    stillImage_ = MakePathEdit(this, spec_.stillImage, spec_.typedPaths);
-    waterMark_ = MakePathEdit(this, spec_.waterMark, spec_.typedPaths);
-    language_ = WithControlId(new QComboBox(this), spec_.language);
+    for (int id : {ids.stillImageLabel, ids.waterMarkLabel, ids.languageLabel, ids.eventSoundLabel})
+        AddLabel(id);
+    stillImage_ = MakePathEdit(this, ids.stillImage, spec_.typedPaths);
+    waterMark_ = MakePathEdit(this, ids.waterMark, spec_.typedPaths);
+    language_ = WithControlId(new QComboBox(this), ids.language);
     connect(language_, &QComboBox::activated, this, &CEnvironmentSettingsDlg::ApplyLanguage);
     eventSoundGroup_ = new QButtonGroup(this);
-    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(spec_.soundOff), this), spec_.soundOff), 0);
-    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(spec_.soundOn), this), spec_.soundOn), 1);
+    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(ids.soundOff), this), ids.soundOff), 0);
+    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(ids.soundOn), this), ids.soundOn), 1);
 
-    PlaceControl(this, spec_.group, 3, 34, 160, spec_.groupHeight);
+    PlaceControl(this, ids.group, 3, 34, 160, spec_.groupHeight);
     PlaceStillImageLabel();
-    for (const EnvironmentLabel& label : spec_.otherLabels)
-        Place(this, label.id, label.place);
-    PlaceControl(this, spec_.stillImage, 170, 55, 290, 20);
-    PlaceControl(this, spec_.waterMark, 170, 95, 290, 20);
-    PlaceControl(this, spec_.language, 170, 135, 150, 20);
-    PlaceControl(this, spec_.soundOff, 170, 170, 70, 20);
-    PlaceControl(this, spec_.soundOn, 240, 170, 70, 20);
+    PlaceControl<QLabel>(this, ids.waterMarkLabel, 5, 95, 155, 40);
+    PlaceControl<QLabel>(this, ids.languageLabel, 5, 135, 155, 40);
+    PlaceControl<QLabel>(this, ids.eventSoundLabel, 5, 170, 155, 40);
+    PlaceControl(this, ids.stillImage, 170, 55, 290, 20);
+    PlaceControl(this, ids.waterMark, 170, 95, 290, 20);
+    PlaceControl(this, ids.language, 170, 135, 150, 20);
+    PlaceControl(this, ids.soundOff, 170, 170, 70, 20);
+    PlaceControl(this, ids.soundOn, 240, 170, 70, 20);
     CreateOwnControls();
+}
+
+QLabel* CEnvironmentSettingsDlg::AddLabel(int id) {
+    auto* label = WithControlId(new QLabel(skin::LoadDialogTexts(spec_.dialogTemplate).value(id), this), id);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(5, 0, 0, 0);  // clear of the group box's frame, which the label touches
+    return label;
 }
 
 void CEnvironmentSettingsDlg::PlaceStillImageLabel() {
     // Spanish needs a taller label for its longer text.
-    Place(this, spec_.stillImageLabel, g_languageIndex == kSpanish ? QRect(5, 45, 155, 45) : QRect(5, 50, 155, 40));
+    if (g_languageIndex == kSpanish)
+        PlaceControl<QLabel>(this, spec_.ids.stillImageLabel, 5, 45, 155, 45);
+    else
+        PlaceControl<QLabel>(this, spec_.ids.stillImageLabel, 5, 50, 155, 40);
 }
 
 void CEnvironmentSettingsDlg::FillLanguages() {
     const QSignalBlocker blocker(language_);
     language_->clear();
-    for (int id : spec_.languageNames)
+    for (int id : spec_.strings.languageNames)
         language_->addItem(platform::LoadString(id));
 }
 
@@ -179,20 +190,20 @@ void CEnvironmentSettingsDlg::ApplyLanguage(int index) {
 }
 
 void CEnvironmentSettingsDlg::RefreshForLanguage() {
-    const auto& window = *spec_.skinLayout->FindWindow(spec_.skinWindow);
-    const auto& rows = spec_.skinLayout->rows;
+    const auto& window = *skinLayout_.FindWindow(spec_.skinWindow);
     Skin()->ChangeBackground(window.background);
     update(kBackgroundArea);
     // OK and Cancel carry words; their pictures come from the new library.
     for (int row : {window.firstRow, window.firstRow + 1})
-        Skin()->SetButtonBitmaps(row, rows[static_cast<std::size_t>(row)].look);
+        Skin()->SetButtonBitmaps(row, skinLayout_.rows[static_cast<std::size_t>(row)].look);
     Skin()->RefreshToolTips(window.firstRow, window.rowCount);
     FillLanguages();
-    if (QLabel* label = Label(spec_.stillImageLabel))
-        label->setText(platform::LoadString(spec_.stillImageLabelText));
-    for (const EnvironmentLabel& other : spec_.otherLabels)
-        if (QLabel* label = Label(other.id))
-            label->setText(platform::LoadString(other.textAfterSwitch));
+    const EnvironmentControls& ids = spec_.ids;
+    const int labels[] = {ids.stillImageLabel, ids.waterMarkLabel, ids.languageLabel, ids.eventSoundLabel};
+    for (std::size_t i = 0; i < std::size(labels); ++i)
+        if (QLabel* label = Label(labels[i]))
+            label->setText(platform::LoadString(spec_.strings.labels[i]));
+    RefreshOwnTexts();
     SelectLanguage(g_languageIndex);
     PlaceStillImageLabel();
 }

@@ -7,10 +7,7 @@
 #include "media/app/environment_handlers.h"
 #include "media/skin/skin_dialog.h"
 
-#include <QRect>
-
 #include <array>
-#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -19,34 +16,33 @@ class QLineEdit;
 
 namespace media {
 
-// A label beside the dialog's controls: its id, the string it shows after a language
-// switch, and its place.
-struct EnvironmentLabel {
-    int id = 0;
-    int textAfterSwitch = 0;
-    QRect place;
+// The ids of the dialog's controls. The labels are those of the still-image folder, the
+// watermark file, the language and the event sound.
+struct EnvironmentControls {
+    int group, stillImageLabel, waterMarkLabel, languageLabel, eventSoundLabel;
+    int stillImage, waterMark, language, soundOff, soundOn;
+    int ok, cancel, browseStillImage, browseWaterMark;
+};
+
+// The strings of the four labels (in the order above) after a language switch, and the
+// language names in language-index order.
+struct EnvironmentStrings {
+    std::array<int, 4> labels;
+    std::array<int, 5> languageNames;
 };
 
 // What tells one program's settings dialog from the other's.
 struct EnvironmentDialogSpec {
-    ViewingProgram program = ViewingProgram::Monitor;
-    const skin::SkinLayoutTable* skinLayout = nullptr;
-    const char* skinWindow = "";
-    int dialogTemplate = 0;
-    int group = 0;
-    int groupHeight = 0;
-    // The still-image label is placed by the language (Spanish needs a taller one).
-    int stillImageLabel = 0;
-    int stillImageLabelText = 0;
-    std::vector<EnvironmentLabel> otherLabels;
-    int stillImage = 0, waterMark = 0, language = 0, soundOff = 0, soundOn = 0;
-    int ok = 0, cancel = 0, browseStillImage = 0, browseWaterMark = 0;
-    // The language names in language-index order.
-    std::array<int, 5> languageNames{};
+    ViewingProgram program;
+    const char* skinWindow;
+    int dialogTemplate;
+    int groupHeight;
+    EnvironmentControls ids;
+    EnvironmentStrings strings;
     // The client's paths may be typed; the multi-viewer's are set by their buttons only.
-    bool typedPaths = false;
+    bool typedPaths;
     // The client shows a chosen watermark file in a message box.
-    bool showChosenWaterMark = false;
+    bool showChosenWaterMark;
 };
 
 class CEnvironmentSettingsDlg : public skin::CSkinDialog {
@@ -85,9 +81,13 @@ protected:
     void OnInitDialog() override;
     // Writes the three shared values as the controls show them.
     void StoreSharedValues();
-    // A program's own controls, made after the shared ones; and their values.
+    // A label with its text from the dialog's template, worded like the shared ones.
+    QLabel* AddLabel(int id);
+    // A program's own controls, made after the shared ones; their values; their texts
+    // after a language switch.
     virtual void CreateOwnControls() {}
     virtual void LoadOwnSettings() {}
+    virtual void RefreshOwnTexts() {}
 
 private:
     void CreateControls();
@@ -97,6 +97,7 @@ private:
     void RefreshForLanguage();
 
     const EnvironmentDialogSpec& spec_;
+    const skin::SkinLayoutTable& skinLayout_;
     PathChooser chooser_;
     int languageAtOpen_ = kNoLanguageLibrary;
     int eventSound_ = 0;

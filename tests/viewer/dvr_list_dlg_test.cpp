@@ -3,6 +3,7 @@
 #include "media/app/list_dialog.h"
 #include "platform/data_protection.h"
 #include "platform/message_box.h"
+#include "tests/media/app/first_start.h"
 #include "tests/support/test_environment.h"
 #include "viewer/dialogs/edit_list_ctrl.h"
 #include "viewer_test_support.h"
@@ -353,45 +354,31 @@ TEST_F(DvrListDlg, AListThatCannotBeCreatedIsReportedOnClose) {
     EXPECT_TRUE(messages.Texts()[0].startsWith("The DVR list could not be saved to " + path));
 }
 
-// The first start of a system-wide install by an ordinary user: a fresh home folder, a
-// program folder the user cannot write and no data folder chosen. The list goes into the
-// user's data folder, made for the user alone, and is there at the next start.
+// At a first start the list goes into the user's data folder, which is made for the user
+// alone, and is there at the next start.
 TEST(DvrListFirstStart, TheListIsKeptInTheUsersDataFolder) {
-    const bool root = ::geteuid() == 0;
-    for (const bool programFolderExists : {false, true}) {
-        if (programFolderExists && root)
-            continue;  // root writes into any folder
-        SCOPED_TRACE(programFolderExists ? "read-only program folder" : "missing program folder");
-        const auto home = testing_support::MakeTempDir("fresh-home");
-        const auto program = testing_support::MakeTempDir("program");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        testing_support::ScopedEnv homeFolder("HOME", home.string());
-        testing_support::ScopedEnv xdg("XDG_DATA_HOME", "");
-        testing_support::ScopedEnv noDataFolder("KTR_DATA_DIR", "");
-        testing_support::ScopedEnv programFolder("KTR_PROGRAM_DIR",
-                                                 programFolderExists ? program.string() : "/nonexistent/KTR-204");
+    media_test::FirstStart::ForEachKind([](const media_test::FirstStart& start) {
         {
             CDvrListDlg dialog;
             dialog.show();
-            dialog.Edit(ids::kName)->setText("Gate");
-            dialog.Edit(ids::kAddress)->setText("10.0.0.5");
-            dialog.Edit(ids::kPort)->setText("8080");
-            dialog.Edit(ids::kPassword)->setText("pw");
+            const std::pair<int, const char*> typed[] = {
+                {ids::kName, "Gate"}, {ids::kAddress, "10.0.0.5"}, {ids::kPort, "8080"}, {ids::kPassword, "pw"}};
+            for (const auto& [id, text] : typed)
+                dialog.Edit(id)->setText(text);
             MessageInterceptor messages;
             dialog.OnAdd();
             dialog.OnConnect();
             EXPECT_TRUE(messages.Texts().isEmpty());
         }
-        const auto data = home / ".local/share/KTR-204";
-        EXPECT_EQ(std::filesystem::status(data).permissions(), std::filesystem::perms::owner_all);
-        EXPECT_EQ(std::filesystem::status(data / "MultiIPList.db").permissions(), std::filesystem::perms::owner_read);
+        EXPECT_EQ(std::filesystem::status(start.DataFolder()).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::filesystem::status(start.DataFolder() / "MultiIPList.db").permissions(),
+                  std::filesystem::perms::owner_read);
         CDvrListDlg restarted;
         restarted.show();
         ASSERT_EQ(restarted.List().Count(), 1);
         EXPECT_EQ(restarted.List().Rows()[0].address, QStringLiteral("10.0.0.5"));
         EXPECT_EQ(restarted.List().Rows()[0].password, QStringLiteral("pw"));
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
+    });
 }
 
 TEST_F(DvrListDlg, TextsFollowTheLanguage) {

@@ -2,11 +2,11 @@
 
 #include "media/app/dialog_controls.h"
 #include "media/app/registry_setting.h"
-#include "media/skin/skin_layout.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTreeWidget>
 
 namespace viewer {
@@ -17,28 +17,15 @@ using media::WithControlId;
 
 namespace {
 
-const media::EnvironmentDialogSpec& SetupSpec() {
-    static const media::EnvironmentDialogSpec spec{
-        .program = media::ViewingProgram::Viewer,
-        .skinLayout = &media::skin::ViewerSkinLayout(),
-        .skinWindow = "setup",
-        .dialogTemplate = kSetupTemplate,
-        .group = ids::kGroup,
-        .groupHeight = 280,
-        .stillImageLabel = ids::kStillImageLabel,
-        .stillImageLabelText = kSetupStillImageString,
-        .otherLabels = {{ids::kWaterMarkLabel, kSetupWaterMarkString, {5, 95, 155, 40}},
-                        {ids::kLanguageLabel, kSetupLanguageString, {5, 135, 155, 40}},
-                        {ids::kEventSoundLabel, kSetupEventSoundString, {5, 170, 155, 40}},
-                        {ids::kDisplayLabel, kSetupDisplayString, {5, 200, 155, 40}}},
-        .stillImage = ids::kStillImage, .waterMark = ids::kWaterMark, .language = ids::kLanguage,
-        .soundOff = ids::kSoundOff, .soundOn = ids::kSoundOn,
-        .ok = ids::kOk, .cancel = ids::kCancel,
-        .browseStillImage = ids::kBrowseStillImage, .browseWaterMark = ids::kBrowseWaterMark,
-        .languageNames = {1108, 1109, 1121, 1122, 1123},
-    };
-    return spec;
-}
+// The display label (1022) is the viewer's own; the four shared labels are these.
+constexpr media::EnvironmentDialogSpec kSetupSpec{
+    media::ViewingProgram::Viewer, "setup", kSetupTemplate, /*groupHeight=*/280,
+    {ids::kGroup, ids::kStillImageLabel, ids::kWaterMarkLabel, ids::kLanguageLabel, ids::kEventSoundLabel,
+     ids::kStillImage, ids::kWaterMark, ids::kLanguage, ids::kSoundOff, ids::kSoundOn, ids::kOk, ids::kCancel,
+     ids::kBrowseStillImage, ids::kBrowseWaterMark},
+    {{kSetupStillImageString, kSetupWaterMarkString, kSetupLanguageString, kSetupEventSoundString},
+     {1108, 1109, 1121, 1122, 1123}},
+    /*typedPaths=*/false, /*showChosenWaterMark=*/false};
 
 const char kListStyle[] = R"(
 QTreeWidget { background: #ffffff; color: #1e242c; border: 1px solid #b3bdc9; outline: 0; }
@@ -78,11 +65,12 @@ std::optional<std::string> StoredDisplayList(ViewLayout layout) {
 }
 
 CSetupDlg::CSetupDlg(QWidget* parent, media::PathChooser chooser)
-    : CEnvironmentSettingsDlg(SetupSpec(), parent, std::move(chooser)) {}
+    : CEnvironmentSettingsDlg(kSetupSpec, parent, std::move(chooser)) {}
 
 CSetupDlg::~CSetupDlg() = default;
 
 void CSetupDlg::CreateOwnControls() {
+    AddLabel(ids::kDisplayLabel)->setGeometry(5, 200, 155, 40);
     fourList_ = MakeDisplayList(this, ids::kFourList, QStringLiteral("4CH Display"));
     nineList_ = MakeDisplayList(this, ids::kNineList, QStringLiteral("9CH Display"));
     for (auto [list, layout] : {std::pair{fourList_, ViewLayout::Four}, {nineList_, ViewLayout::Nine}}) {
@@ -92,6 +80,11 @@ void CSetupDlg::CreateOwnControls() {
     }
     PlaceControl(this, ids::kFourList, 170, 205, 120, 100);
     PlaceControl(this, ids::kNineList, 300, 205, 120, 100);
+}
+
+void CSetupDlg::RefreshOwnTexts() {
+    if (QLabel* label = Label(ids::kDisplayLabel))
+        label->setText(platform::LoadString(kSetupDisplayString));
 }
 
 QTreeWidget* CSetupDlg::DisplayList(ViewLayout layout) const {

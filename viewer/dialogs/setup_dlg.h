@@ -48,6 +48,7 @@ public:
 protected:
     void CreateOwnControls() override;
     void LoadOwnSettings() override;
+    void RefreshOwnTexts() override;
 
 private:
     void OnTickChanged(ViewLayout layout, int view);

@@ -2,6 +2,7 @@
 
 #include "media/app/program_paths.h"
 #include "platform/paths.h"
+#include "tests/media/app/first_start.h"
 #include "tests/media/app/fresh_settings.h"
 
 #include <gtest/gtest.h>
@@ -68,18 +69,14 @@ TEST_F(ProgramPaths, FoldersEndInASlash) {
 }
 
 TEST_F(ProgramPaths, DataFoldersAreMadeOnFirstUseForTheOwnerAlone) {
-    // A system-wide install (a program folder no one may write: here a missing one, which
-    // holds for root too) with a fresh home folder and no data folder chosen.
-    testing_support::ScopedEnv program("KTR_PROGRAM_DIR", "/nonexistent/KTR-204/bin");
-    testing_support::ScopedEnv noDataFolder("KTR_DATA_DIR", "");
-    const auto home = testing_support::MakeTempDir("fresh-home");
-    testing_support::ScopedEnv homeFolder("HOME", home.string());
+    const media_test::FirstStart start(media_test::FirstStart::ProgramFolder::Missing);
+    const auto& home = start.Home();
     const struct {
         const char* xdgDataHome;  // empty: not set
         std::filesystem::path dataFolder;
         std::filesystem::path firstMade;  // the outermost folder made for it
     } cases[] = {
-        {"", home / ".local/share/KTR-204", home / ".local"},
+        {"", start.DataFolder(), home / ".local"},
         {"xdg", home / "xdg/KTR-204", home / "xdg"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "media/app/list_dialog.h"
 #include "platform/message_box.h"
+#include "tests/media/app/first_start.h"
 #include "tests/media/skin/skin_test_support.h"
 #include "tests/support/test_environment.h"
 
@@ -382,23 +383,10 @@ TEST_F(AddressBookDlg, ABookThatCannotBeCreatedIsReportedOnConnect) {
     EXPECT_EQ(dialog->DvrAddress(), QStringLiteral("10.0.0.8"));
 }
 
-// The first start of a system-wide install by an ordinary user: a fresh home folder, a
-// program folder the user cannot write and no data folder chosen. The book goes into the
-// user's data folder, which is made for the user alone, and is there at the next start.
+// At a first start the book goes into the user's data folder, which is made for the user
+// alone, and is there at the next start.
 TEST(AddressBookFirstStart, TheBookIsKeptInTheUsersDataFolder) {
-    const bool root = ::geteuid() == 0;
-    for (const bool programFolderExists : {false, true}) {
-        if (programFolderExists && root)
-            continue;  // root writes into any folder
-        SCOPED_TRACE(programFolderExists ? "read-only program folder" : "missing program folder");
-        const auto home = testing_support::MakeTempDir("fresh-home");
-        const auto program = testing_support::MakeTempDir("program");
-        std::filesystem::permissions(program, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        testing_support::ScopedEnv homeFolder("HOME", home.string());
-        testing_support::ScopedEnv xdg("XDG_DATA_HOME", "");
-        testing_support::ScopedEnv noDataFolder("KTR_DATA_DIR", "");
-        testing_support::ScopedEnv programFolder("KTR_PROGRAM_DIR",
-                                                 programFolderExists ? program.string() : "/nonexistent/KTR-204");
+    media_test::FirstStart::ForEachKind([](const media_test::FirstStart& start) {
         {
             CAddressBookDlg dialog;
             dialog.show();
@@ -410,16 +398,13 @@ TEST(AddressBookFirstStart, TheBookIsKeptInTheUsersDataFolder) {
             ASSERT_TRUE(dialog.OnConnect());
             EXPECT_TRUE(messages.Texts().isEmpty());
         }
-        const auto data = home / ".local/share/KTR-204";
-        const QString saved = QString::fromStdString((data / "IPList.db").string());
-        EXPECT_EQ(Mode(QString::fromStdString(data.string())), 0700u);
-        EXPECT_EQ(Mode(saved), 0400u);
+        EXPECT_EQ(Mode(QString::fromStdString(start.DataFolder().string())), 0700u);
+        EXPECT_EQ(Mode(QString::fromStdString((start.DataFolder() / "IPList.db").string())), 0400u);
         CAddressBookDlg restarted;
         restarted.show();
         ASSERT_EQ(restarted.List()->topLevelItemCount(), 1);
         EXPECT_EQ(restarted.List()->topLevelItem(0)->text(1), QStringLiteral("10.0.0.8"));
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    }
+    });
 }
 
 TEST_F(AddressBookDlg, Screenshots) {
