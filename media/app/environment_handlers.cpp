@@ -68,8 +68,7 @@ LanguageSwitch SwitchProgramLanguage(ViewingProgram program, int index) {
     const int before = g_languageIndex;
     if (!SwitchLanguageLibrary(program, name))
         return LanguageSwitch::NotLoadable;
-    CRegistrySetting().WriteString(SettingsRoot::CurrentUser, ProfileKey(program),
-                                          QStringLiteral("Resource"), name);
+    CRegistrySetting().WriteString(SettingsRoot::CurrentUser, ProfileKey(program), QStringLiteral("Resource"), name);
     return g_languageIndex == before ? LanguageSwitch::Reloaded : LanguageSwitch::Switched;
 }
 

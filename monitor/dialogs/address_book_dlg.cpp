@@ -104,8 +104,8 @@ void CAddressBookDlg::CreateControls() {
 void CAddressBookDlg::LoadList() {
     AddressBookReading reading = LoadAddressBookFile(bookPath_);
     book_ = std::move(reading.book);
-    saveBlocked_ =
-        reading.IsDamaged() && !media::KeepDamagedListFile(bookPath_, kDamagedBookKeptMessage, kDamagedBookNotSavedMessage);
+    saveBlocked_ = reading.IsDamaged() &&
+                   !media::KeepDamagedListFile(bookPath_, kDamagedBookKeptMessage, kDamagedBookNotSavedMessage);
     if (!list_)
         return;
     list_->clear();
