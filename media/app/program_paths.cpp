@@ -19,7 +19,9 @@ QString GetModuleDirectory() { return WithSlash(platform::ProgramDirectory()); }
 
 QString DataFolder(const QString& name) {
     const auto base = platform::DataDirectory();
-    return WithSlash(name.isEmpty() ? base : base / name.toStdString());
+    const auto folder = name.isEmpty() ? base : base / name.toStdString();
+    platform::EnsurePrivateDirectory(folder);
+    return WithSlash(folder);
 }
 
 }  // namespace media

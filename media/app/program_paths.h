@@ -8,8 +8,10 @@ namespace media {
 // "Mark4015.raw", the other programs of the suite).
 QString GetModuleDirectory();
 
-// A folder of the user's data ("Record", "Frame", "Backup"), ending in '/';
-// empty name: the data folder itself (address books live there).
+// A folder of the user's data ("Record", "Frame", "Backup"), ending in '/'; empty name:
+// the data folder itself (address books live there). The folder is created on first use,
+// with the data folder above it, owner-only: recordings, pictures and lists of DVRs are
+// the user's alone. A folder that cannot be made shows when a file is written there.
 QString DataFolder(const QString& name = {});
 
 }  // namespace media

@@ -1,6 +1,6 @@
 #include "monitor/dialogs/about_dlg.h"
 
-#include "monitor/dialogs/dialog_controls.h"
+#include "media/app/dialog_controls.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -26,7 +26,7 @@ media::ProgramInfoTemplate AboutTemplate() {
 CAboutDlg::CAboutDlg(QWidget* parent, UpgradeRunner runUpgrade)
     : media::CProgramInfoDlg(AboutTemplate(), parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       runUpgrade_(std::move(runUpgrade)) {
-    upgrade_ = WithControlId(new QPushButton(TemplateText(ids::kUpgrade), this), ids::kUpgrade);
+    upgrade_ = media::WithControlId(new QPushButton(TemplateText(ids::kUpgrade), this), ids::kUpgrade);
     connect(upgrade_, &QPushButton::clicked, this, &CAboutDlg::OnUpgrade);
     AddButton(upgrade_);
 }

@@ -1,8 +1,9 @@
 #include "monitor/dialogs/address_book.h"
 
+#include "media/app/list_file.h"
+
 #include <QByteArrayView>
-#include <QFile>
-#include <QSaveFile>
+#include <QList>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -10,30 +11,6 @@
 namespace monitor {
 
 namespace {
-
-bool IsControl(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
-}
-
-// Free text of a field: no comma (it would split the line) and no control character
-// (a line break would end it).
-bool IsFreeTextPrefix(QStringView text, int maxLength) {
-    if (text.size() > maxLength)
-        return false;
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(',') || IsControl(c); });
-}
-
-bool IsHostCharacter(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-' ||
-           u == '_';
-}
-
-bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-
-constexpr QFile::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
-constexpr QFile::Permissions kWritable = kReadOnly | QFile::WriteOwner | QFile::WriteUser;
 
 // One line (without its line end): an entry, nothing (blank), or damage.
 enum class LineKind { Entry, Blank, Damaged };
@@ -60,24 +37,9 @@ LineKind ParseLine(QByteArrayView bytes, AddressBookEntry& entry) {
 
 }  // namespace
 
-bool IsDvrNamePrefix(QStringView text) { return IsFreeTextPrefix(text, kDvrNameMaxLength); }
-bool IsPasswordPrefix(QStringView text) { return IsFreeTextPrefix(text, kPasswordMaxLength); }
-
-bool IsDvrAddressPrefix(QStringView text) {
-    return text.size() <= kDvrAddressMaxLength && std::all_of(text.begin(), text.end(), IsHostCharacter);
-}
-
-bool IsPortPrefix(QStringView text) {
-    return text.size() <= kPortMaxLength && std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
-
-bool IsValidDvrName(QStringView text) { return !text.isEmpty() && IsDvrNamePrefix(text); }
-bool IsValidDvrAddress(QStringView text) { return !text.isEmpty() && IsDvrAddressPrefix(text); }
-bool IsValidPort(QStringView text) { return !text.isEmpty() && IsPortPrefix(text); }
-bool IsValidPassword(QStringView text) { return !text.isEmpty() && IsPasswordPrefix(text); }
-
 bool IsValidEntry(const AddressBookEntry& entry) {
-    return IsValidDvrName(entry.name) && IsValidDvrAddress(entry.address) && IsValidPort(entry.port);
+    return media::IsValidDvrName(entry.name) && media::IsValidDvrAddress(entry.address) &&
+           media::IsValidPort(entry.port);
 }
 
 int AddressBook::FindAddress(const QString& address) const {
@@ -142,46 +104,12 @@ QByteArray FormatAddressBook(const AddressBook& book) {
 }
 
 AddressBookReading LoadAddressBookFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // One byte more than a book may hold tells a file that is too large.
-    const QByteArray text = file.read(static_cast<qint64>(kMaxAddressBookBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return ParseAddressBook(text);
+    const auto text = media::ReadListFile(path, kMaxAddressBookBytes);
+    return text ? ParseAddressBook(*text) : AddressBookReading{};
 }
 
 bool SaveAddressBookFile(const QString& path, const AddressBook& book) {
-    const bool existed = QFile::exists(path);
-    if (existed)
-        QFile::setPermissions(path, kWritable);
-    const QByteArray text = FormatAddressBook(book);
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (saved || existed)
-        QFile::setPermissions(path, kReadOnly);
-    return saved;
-}
-
-bool CopyFileSafely(const QString& from, const QString& to) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 got = source.read(buffer, sizeof buffer);
-        if (got < 0)
-            return false;  // the temporary file is removed with `target`
-        if (got == 0)
-            break;
-        if (target.write(buffer, got) != got)
-            return false;
-    }
-    return target.commit();
+    return media::SaveListFile(path, FormatAddressBook(book));
 }
 
 }  // namespace monitor

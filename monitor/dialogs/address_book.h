@@ -3,22 +3,15 @@
 // that keeps them, one "name,address,port" line per DVR. Passwords and user levels are
 // never part of it. The file is read as untrusted text: a line that could not have been
 // written by the dialog is counted as damaged and left out, never half read.
+#include "media/app/dvr_entry_fields.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 
 #include <cstddef>
 #include <vector>
 
 namespace monitor {
-
-// The longest texts the dialog's edits take.
-constexpr int kDvrNameMaxLength = 12;
-constexpr int kDvrAddressMaxLength = 20;
-constexpr int kPortMaxLength = 5;
-constexpr int kPasswordMaxLength = 6;
-// The port an entry added without one gets.
-inline const QString kDefaultPort = QStringLiteral("80");
 
 // A file larger than this is not an address book (about 40 000 entries at most).
 constexpr std::size_t kMaxAddressBookBytes = 1 << 20;
@@ -30,20 +23,9 @@ struct AddressBookEntry {
     friend bool operator==(const AddressBookEntry&, const AddressBookEntry&) = default;
 };
 
-// Whether a text may stand in a field. Empty texts are refused; the "Prefix" forms
-// accept what may still become a valid field while it is typed (empty included).
-// A name takes any printable text but the comma; an address is a host name or dotted
-// address (letters, digits, '.', '-', '_'), so it cannot change the request it is put in;
-// a port is decimal digits.
-bool IsValidDvrName(QStringView text);
-bool IsValidDvrAddress(QStringView text);
-bool IsValidPort(QStringView text);
-bool IsValidPassword(QStringView text);
+// Whether an entry may stand in the book: its name, address and port follow the field
+// rules of media/app/dvr_entry_fields.h.
 bool IsValidEntry(const AddressBookEntry& entry);
-bool IsDvrNamePrefix(QStringView text);
-bool IsDvrAddressPrefix(QStringView text);
-bool IsPortPrefix(QStringView text);
-bool IsPasswordPrefix(QStringView text);
 
 // The rows of the list, in order. Two rows never share an address when they were added
 // by Add; Replace keeps what the user typed at its place.
@@ -88,11 +70,8 @@ QByteArray FormatAddressBook(const AddressBook& book);
 
 // Reads a file. A missing or unreadable file is an empty book.
 AddressBookReading LoadAddressBookFile(const QString& path);
-// Writes the whole book through a temporary file and a rename, so that a failed write
-// leaves the previous file as it was. The file is read-only between saves: the write
-// makes it writable first and read-only again afterwards (also when the write failed).
+// Writes the whole book as a list file (media/app/list_file.h): a failed write leaves the
+// previous file as it was, and the file is owner-only and read-only between saves.
 bool SaveAddressBookFile(const QString& path, const AddressBook& book);
-// Keeps a copy of a file as it is now (through a temporary file and a rename).
-bool CopyFileSafely(const QString& from, const QString& to);
 
 }  // namespace monitor

@@ -1,15 +1,15 @@
 #include "monitor/dialogs/address_book_dlg.h"
 
+#include "media/app/dialog_controls.h"
+#include "media/app/list_dialog.h"
 #include "media/app/program_paths.h"
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_style.h"
-#include "monitor/dialogs/dialog_controls.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,30 +23,16 @@ namespace ids = address_book_ids;
 
 namespace {
 
+using media::PlaceControl;
+using media::WithControlId;
+
 constexpr int kColumns = 3;
-const int kColumnWidths[kColumns] = {120, 120, 50};
-
-const char kListStyle[] = R"(
-QTreeWidget { background: #ffffff; color: #1e242c; border: 1px solid #b3bdc9; border-radius: 3px;
-              selection-background-color: #f78e00; selection-color: #ffffff; outline: 0; }
-QTreeWidget::item { height: 18px; }
-QTreeWidget::item:selected { background: #f78e00; color: #ffffff; }
-QHeaderView::section { background: #e4e9ef; color: #1e242c; border: 0; border-right: 1px solid #cbd3dd;
-                       border-bottom: 1px solid #cbd3dd; padding: 2px 4px; }
-)";
-
-QLineEdit* MakeEdit(QWidget* parent, int id, int maxLength, bool (*rule)(QStringView)) {
-    auto* edit = WithControlId(new QLineEdit(parent), id);
-    edit->setMaxLength(maxLength);
-    edit->setValidator(new RuleValidator(rule, edit));
-    return edit;
-}
+constexpr int kColumnTitles[kColumns] = {kDvrNameString, kDvrAddressString, kPortString};
+constexpr int kColumnWidths[kColumns] = {120, 120, 50};
 
 }  // namespace
 
 QString AddressBookPath() { return media::DataFolder() + QStringLiteral("IPList.db"); }
-
-QString DamagedBookCopyPath(const QString& bookPath) { return bookPath + QStringLiteral(".bak"); }
 
 CAddressBookDlg::CAddressBookDlg(QWidget* parent, QString bookPath)
     : CSkinDialog(media::skin::MonitorSkinLayout(), parent), bookPath_(std::move(bookPath)) {}
@@ -80,25 +66,8 @@ void CAddressBookDlg::OnInitDialog() {
 void CAddressBookDlg::CreateControls() {
     const auto texts = media::skin::LoadDialogTexts(kAddressBookTemplate);
     list_ = WithControlId(new QTreeWidget(this), ids::kList);
-    list_->setStyleSheet(QString::fromLatin1(kListStyle));
-    list_->setColumnCount(kColumns);
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* header = new QTreeWidgetItem;
-    const int titles[kColumns] = {kDvrNameString, kDvrAddressString, kPortString};
-    for (int column = 0; column < kColumns; ++column) {
-        header->setText(column, platform::LoadString(titles[column]));
-        header->setTextAlignment(column, Qt::AlignCenter);
-    }
-    list_->setHeaderItem(header);
-    list_->header()->setStretchLastSection(false);
-    list_->header()->setSectionsMovable(false);
-    for (int column = 0; column < kColumns; ++column)
-        list_->setColumnWidth(column, kColumnWidths[column]);
+    media::SetUpReportList(list_);
+    media::SetReportColumns(list_, kColumnTitles, kColumnWidths);
     connect(list_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { OnClickRow(list_->indexOfTopLevelItem(item)); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OnConnect(); });
@@ -106,10 +75,11 @@ void CAddressBookDlg::CreateControls() {
 
     for (int id : {ids::kNameLabel, ids::kAddressLabel, ids::kPortLabel, ids::kPasswordLabel})
         WithControlId(new QLabel(texts.value(id), this), id);
-    name_edit_ = MakeEdit(this, ids::kName, kDvrNameMaxLength, IsDvrNamePrefix);
-    address_edit_ = MakeEdit(this, ids::kAddress, kDvrAddressMaxLength, IsDvrAddressPrefix);
-    port_edit_ = MakeEdit(this, ids::kPort, kPortMaxLength, IsPortPrefix);
-    password_edit_ = MakeEdit(this, ids::kPassword, kPasswordMaxLength, IsPasswordPrefix);
+    name_edit_ = media::MakeFieldEdit(this, ids::kName, media::kDvrNameMaxLength, media::IsDvrNamePrefix);
+    address_edit_ =
+        media::MakeFieldEdit(this, ids::kAddress, media::kDvrAddressMaxLength, media::IsDvrAddressPrefix);
+    port_edit_ = media::MakeFieldEdit(this, ids::kPort, media::kPortMaxLength, media::IsPortPrefix);
+    password_edit_ = media::MakeFieldEdit(this, ids::kPassword, media::kPasswordMaxLength, media::IsPasswordPrefix);
     password_edit_->setEchoMode(QLineEdit::Password);
 
     level_group_ = new QButtonGroup(this);
@@ -134,19 +104,8 @@ void CAddressBookDlg::CreateControls() {
 void CAddressBookDlg::LoadList() {
     AddressBookReading reading = LoadAddressBookFile(bookPath_);
     book_ = std::move(reading.book);
-    saveBlocked_ = false;
-    if (reading.IsDamaged()) {
-        // The lines left out are not lost: the file as it was stays beside the book, or,
-        // when no copy can be made, the book is not written over.
-        if (CopyFileSafely(bookPath_, DamagedBookCopyPath(bookPath_))) {
-            platform::ShowMessage(platform::LoadString(kDamagedBookKeptMessage), {}, platform::MessageButtons::Ok,
-                                  platform::MessageIcon::Warning);
-        } else {
-            saveBlocked_ = true;
-            platform::ShowMessage(platform::LoadString(kDamagedBookNotSavedMessage), {},
-                                  platform::MessageButtons::Ok, platform::MessageIcon::Warning);
-        }
-    }
+    saveBlocked_ = reading.IsDamaged() &&
+                   !media::KeepDamagedListFile(bookPath_, kDamagedBookKeptMessage, kDamagedBookNotSavedMessage);
     if (!list_)
         return;
     list_->clear();
@@ -156,8 +115,11 @@ void CAddressBookDlg::LoadList() {
 
 bool CAddressBookDlg::SaveList() {
     if (saveBlocked_)
-        return false;
-    return SaveAddressBookFile(bookPath_, book_);
+        return false;  // the user was told when the book was read
+    if (SaveAddressBookFile(bookPath_, book_))
+        return true;
+    media::ReportFailedListSave(kBookNotSavedMessage, bookPath_);
+    return false;
 }
 
 void CAddressBookDlg::SaveIfModified() {
@@ -230,7 +192,7 @@ void CAddressBookDlg::OnAdd() {
     if (name_edit_->text().isEmpty() || address_edit_->text().isEmpty())
         return;
     if (port_edit_->text().isEmpty())
-        port_edit_->setText(kDefaultPort);
+        port_edit_->setText(media::kDefaultPort);
     if (AddTypedEntry())
         modified_ = true;
 }
@@ -269,7 +231,7 @@ bool CAddressBookDlg::OnConnect() {
     EnsureInitialised();
     const AddressBookEntry typed = TypedEntry();
     const QString password = password_edit_->text();
-    if (!IsValidEntry(typed) || !IsValidPassword(password)) {
+    if (!IsValidEntry(typed) || !media::IsValidPassword(password)) {
         platform::ShowMessage(platform::LoadString(kRequiredFieldsMessage));
         return false;
     }

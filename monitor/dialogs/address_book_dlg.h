@@ -32,13 +32,13 @@ constexpr int kRequiredFieldsMessage = 2010;
 // written over at all.
 constexpr int kDamagedBookKeptMessage = 2095;
 constexpr int kDamagedBookNotSavedMessage = 2096;
+// A save that failed: the file keeps what it held.
+constexpr int kBookNotSavedMessage = 2097;
 
 enum class UserLevel { Admin = 0, User = 1 };
 
 // "IPList.db" in the data folder.
 QString AddressBookPath();
-// Where a damaged book is kept: the book's path followed by ".bak".
-QString DamagedBookCopyPath(const QString& bookPath);
 
 class CAddressBookDlg : public media::skin::CSkinDialog {
     Q_OBJECT
@@ -55,7 +55,8 @@ public:
 
     // Reads the book; a damaged file is reported once and kept (see the messages).
     void LoadList();
-    // Writes the book; false when it could not (the list stays as it is, no message).
+    // Writes the book; when it cannot, the user is told and the file keeps what it held.
+    // False when nothing was written (also for a damaged book that could not be copied).
     bool SaveList();
 
     // The dialog's commands.

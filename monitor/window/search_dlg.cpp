@@ -1,7 +1,7 @@
 #include "monitor/window/search_dlg.h"
 
+#include "media/app/dialog_controls.h"
 #include "media/skin/skin_resources.h"
-#include "monitor/dialogs/dialog_controls.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
@@ -21,6 +21,8 @@ namespace monitor {
 namespace {
 
 using namespace search_ids;
+using media::PlaceControl;
+using media::WithControlId;
 
 const media::skin::SkinWindow& Window(const char* name) {
     return *media::skin::MonitorSkinLayout().FindWindow(name);

@@ -1,7 +1,9 @@
 #include "viewer/dialogs/dvr_list_dlg.h"
 
+#include "media/app/list_dialog.h"
 #include "platform/data_protection.h"
 #include "platform/message_box.h"
+#include "tests/media/app/first_start.h"
 #include "tests/support/test_environment.h"
 #include "viewer/dialogs/edit_list_ctrl.h"
 #include "viewer_test_support.h"
@@ -295,9 +297,12 @@ TEST_F(DvrListDlg, ADamagedFileIsKeptAsItWasBeforeItIsWrittenOver) {
                                              "Some lines of MultiIPList.db could not be read and are not shown.\n"
                                              "The file as it was is kept as MultiIPList.db.bak."}));
     EXPECT_EQ(dialog->List().Count(), 1);
-    QFile copy(DamagedChannelListCopyPath(path));
+    QFile copy(media::DamagedListCopyPath(path));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), damaged);
+    // It may hold old clear passwords: the user's alone, like the list.
+    EXPECT_EQ(std::filesystem::status(copy.fileName().toStdString()).permissions(),
+              std::filesystem::perms::owner_read);
     Press(*dialog, ids::kClose);
     EXPECT_EQ(LoadChannelListFile(path, codec).entries.size(), 1u);
 }
@@ -316,6 +321,64 @@ TEST_F(DvrListDlg, ADamagedFileThatCannotBeCopiedIsNotWrittenOver) {
     Press(*dialog, ids::kConnect);
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(FileText(), damaged);
+}
+
+TEST_F(DvrListDlg, AFailedSaveIsReportedAndTheListKeepsWhatItHeld) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a folder's write protection does not hold for root";
+    WriteFile("0,Yard,0,yard,0,80,0," + Sealed("p") + "\r\n");
+    const QByteArray before = FileText();
+    auto dialog = Open();
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    Type(*dialog, "Gate", "10.0.0.5", "8080", "pw");
+    Press(*dialog, ids::kAdd);
+    MessageInterceptor messages;
+    Press(*dialog, ids::kConnect);
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(messages.Texts(), QStringList{"The DVR list could not be saved to " + path +
+                                            ".\nNothing in that file was changed."});
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << "the views still connect";
+    EXPECT_EQ(FileText(), before);
+}
+
+TEST_F(DvrListDlg, AListThatCannotBeCreatedIsReportedOnClose) {
+    const auto blocked = folder / "a-file";  // where the list's folder would be
+    ASSERT_TRUE(QFile(QString::fromStdString(blocked.string())).open(QIODevice::WriteOnly));
+    path = QString::fromStdString((blocked / "MultiIPList.db").string());
+    auto dialog = Open();
+    Type(*dialog, "Gate", "10.0.0.5", "8080", "pw");
+    Press(*dialog, ids::kAdd);
+    MessageInterceptor messages;
+    Press(*dialog, ids::kClose);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("The DVR list could not be saved to " + path));
+}
+
+// At a first start the list goes into the user's data folder, which is made for the user
+// alone, and is there at the next start.
+TEST(DvrListFirstStart, TheListIsKeptInTheUsersDataFolder) {
+    media_test::FirstStart::ForEachKind([](const media_test::FirstStart& start) {
+        {
+            CDvrListDlg dialog;
+            dialog.show();
+            const std::pair<int, const char*> typed[] = {
+                {ids::kName, "Gate"}, {ids::kAddress, "10.0.0.5"}, {ids::kPort, "8080"}, {ids::kPassword, "pw"}};
+            for (const auto& [id, text] : typed)
+                dialog.Edit(id)->setText(text);
+            MessageInterceptor messages;
+            dialog.OnAdd();
+            dialog.OnConnect();
+            EXPECT_TRUE(messages.Texts().isEmpty());
+        }
+        EXPECT_EQ(std::filesystem::status(start.DataFolder()).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::filesystem::status(start.DataFolder() / "MultiIPList.db").permissions(),
+                  std::filesystem::perms::owner_read);
+        CDvrListDlg restarted;
+        restarted.show();
+        ASSERT_EQ(restarted.List().Count(), 1);
+        EXPECT_EQ(restarted.List().Rows()[0].address, QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(restarted.List().Rows()[0].password, QStringLiteral("pw"));
+    });
 }
 
 TEST_F(DvrListDlg, TextsFollowTheLanguage) {

@@ -58,7 +58,7 @@ protected:
     }
 
     viewer_test::ScopedLanguage english{media::kEnglish};
-    monitor::PathChooser chooser;
+    media::PathChooser chooser;
     QString folderAnswer;
     QString fileAnswer;
 };

@@ -1,10 +1,11 @@
 #include "viewer/channels/channel_list.h"
 
-#include "monitor/dialogs/address_book.h"
+#include "media/app/dvr_entry_fields.h"
+#include "media/app/list_file.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QByteArrayList>
 #include <QStringDecoder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -12,8 +13,6 @@ namespace viewer {
 
 namespace {
 
-constexpr auto kWritable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr auto kReadOnly = QFileDevice::ReadOwner;
 constexpr int kFieldsPerLine = 8;
 
 bool IsRow(const std::vector<DvrChannelEntry>& rows, int row) {
@@ -66,12 +65,12 @@ std::optional<DvrChannelEntry> ParseLine(QByteArrayView bytes, const PasswordCod
 
 }  // namespace
 
-bool IsCameraNamePrefix(QStringView text) { return monitor::IsDvrNamePrefix(text); }
-bool IsValidCameraName(QStringView text) { return monitor::IsValidDvrName(text); }
+bool IsCameraNamePrefix(QStringView text) { return media::IsDvrNamePrefix(text); }
+bool IsValidCameraName(QStringView text) { return media::IsValidDvrName(text); }
 
 bool IsValidEntryFields(const DvrChannelEntry& entry) {
-    return IsValidCameraName(entry.cameraName) && monitor::IsValidDvrAddress(entry.address) &&
-           monitor::IsValidPort(entry.port) && monitor::IsValidPassword(entry.password) && entry.channel >= 0 &&
+    return IsValidCameraName(entry.cameraName) && media::IsValidDvrAddress(entry.address) &&
+           media::IsValidPort(entry.port) && media::IsValidPassword(entry.password) && entry.channel >= 0 &&
            entry.channel < kChannelCount && entry.screen >= 0 && entry.screen <= kScreenCount;
 }
 
@@ -237,30 +236,13 @@ std::optional<QByteArray> FormatChannelList(const std::vector<DvrChannelEntry>& 
 }
 
 ChannelListReading LoadChannelListFile(const QString& path, const PasswordCodec& codec) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (static_cast<std::size_t>(file.size()) > kMaxChannelListBytes) {
-        ChannelListReading reading;
-        reading.tooLarge = true;
-        return reading;
-    }
-    return ParseChannelList(file.read(kMaxChannelListBytes + 1), codec);
+    const auto text = media::ReadListFile(path, kMaxChannelListBytes);
+    return text ? ParseChannelList(*text, codec) : ChannelListReading{};
 }
 
 bool SaveChannelListFile(const QString& path, const std::vector<DvrChannelEntry>& rows, const PasswordCodec& codec) {
     const auto text = FormatChannelList(rows, codec);
-    if (!text)
-        return false;
-    const bool existed = QFile::exists(path);
-    if (existed)
-        QFile::setPermissions(path, kWritable);
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.setPermissions(kWritable) &&
-                       file.write(*text) == text->size() && file.commit();
-    if (saved || existed)
-        QFile::setPermissions(path, kReadOnly);
-    return saved;
+    return text && media::SaveListFile(path, *text);
 }
 
 }  // namespace viewer

@@ -1,10 +1,11 @@
 #include "viewer/dialogs/dvr_list_dlg.h"
 
+#include "media/app/dialog_controls.h"
+#include "media/app/dvr_entry_fields.h"
+#include "media/app/list_dialog.h"
 #include "media/app/program_paths.h"
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_style.h"
-#include "monitor/dialogs/address_book.h"
-#include "monitor/dialogs/dialog_controls.h"
 #include "platform/data_protection.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
@@ -13,7 +14,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,31 +26,9 @@ namespace viewer {
 namespace ids = dvr_list_ids;
 namespace columns = dvr_list_columns;
 namespace messages = dvr_list_messages;
-using monitor::WithControlId;
-
-namespace {
-
-const char kListStyle[] = R"(
-QTreeWidget { background: #ffffff; color: #1e242c; border: 1px solid #b3bdc9; border-radius: 3px;
-              selection-background-color: #f78e00; selection-color: #ffffff; outline: 0; }
-QTreeWidget::item { height: 18px; }
-QTreeWidget::item:selected { background: #f78e00; color: #ffffff; }
-QHeaderView::section { background: #e4e9ef; color: #1e242c; border: 0; border-right: 1px solid #cbd3dd;
-                       border-bottom: 1px solid #cbd3dd; padding: 2px 4px; }
-)";
-
-QLineEdit* MakeEdit(QWidget* parent, int id, int maxLength, bool (*rule)(QStringView)) {
-    auto* edit = WithControlId(new QLineEdit(parent), id);
-    edit->setMaxLength(maxLength);
-    edit->setValidator(new monitor::RuleValidator(rule, edit));
-    return edit;
-}
-
-}  // namespace
+using media::WithControlId;
 
 QString ChannelListPath() { return media::DataFolder() + kChannelListFileName; }
-
-QString DamagedChannelListCopyPath(const QString& listPath) { return listPath + QStringLiteral(".bak"); }
 
 PasswordCodec UserPasswordCodec() {
     const auto protector = std::make_shared<platform::DataProtector>(platform::DataProtector::ForCurrentUser());
@@ -64,7 +42,7 @@ PasswordCodec UserPasswordCodec() {
     codec.unprotect = [protector](const QString& field) -> std::optional<QString> {
         const auto decoded =
             QByteArray::fromBase64Encoding(field.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded || field.size() <= monitor::kPasswordMaxLength)
+        if (!decoded || field.size() <= media::kPasswordMaxLength)
             return std::nullopt;  // six characters or fewer: an old file's clear password
         const auto plain = protector->Unprotect(decoded.decoded);
         if (!plain)
@@ -100,16 +78,7 @@ void CDvrListDlg::CreateControls() {
     if (texts.contains(0))
         setWindowTitle(texts.value(0));
     listControl_ = WithControlId(new CEditListCtrl(this), ids::kList);
-    listControl_->setStyleSheet(QString::fromLatin1(kListStyle));
-    listControl_->setColumnCount(5);
-    QStringList titles;
-    for (int id : kDvrListColumnStrings)
-        titles << platform::LoadString(id);
-    listControl_->setHeaderLabels(titles);
-    for (int column = 0; column < 5; ++column) {
-        listControl_->setColumnWidth(column, kDvrListColumnWidths[column]);
-        listControl_->headerItem()->setTextAlignment(column, Qt::AlignCenter);
-    }
+    media::SetReportColumns(listControl_, kDvrListColumnStrings, kDvrListColumnWidths);
     listControl_->viewport()->installEventFilter(this);
     connect(listControl_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == columns::kName)
@@ -124,10 +93,10 @@ void CDvrListDlg::CreateControls() {
 
     for (int id : {ids::kNameLabel, ids::kAddressLabel, ids::kPortLabel, ids::kChannelLabel, ids::kPasswordLabel})
         WithControlId(new QLabel(texts.value(id), this), id);
-    MakeEdit(this, ids::kName, kCameraNameMaxLength, monitor::IsDvrNamePrefix);
-    MakeEdit(this, ids::kAddress, monitor::kDvrAddressMaxLength, monitor::IsDvrAddressPrefix);
-    MakeEdit(this, ids::kPort, monitor::kPortMaxLength, monitor::IsPortPrefix);
-    MakeEdit(this, ids::kPassword, monitor::kPasswordMaxLength, monitor::IsPasswordPrefix)
+    media::MakeFieldEdit(this, ids::kName, kCameraNameMaxLength, IsCameraNamePrefix);
+    media::MakeFieldEdit(this, ids::kAddress, media::kDvrAddressMaxLength, media::IsDvrAddressPrefix);
+    media::MakeFieldEdit(this, ids::kPort, media::kPortMaxLength, media::IsPortPrefix);
+    media::MakeFieldEdit(this, ids::kPassword, media::kPasswordMaxLength, media::IsPasswordPrefix)
         ->setEchoMode(QLineEdit::Password);
     channel_ = WithControlId(new QComboBox(this), ids::kChannel);
     for (int channel = 1; channel <= kChannelCount; ++channel)
@@ -138,7 +107,7 @@ void CDvrListDlg::CreateControls() {
     userType_->addButton(WithControlId(new QRadioButton(texts.value(ids::kUser), this), ids::kUser),
                          static_cast<int>(UserType::User));
 
-    using monitor::PlaceControl;
+    using media::PlaceControl;
     PlaceControl(this, ids::kList, 5, 31, 392, 250);
     PlaceControl<QLabel>(this, ids::kNameLabel, 45, 295, 122, 20);
     PlaceControl<QLabel>(this, ids::kAddressLabel, 45, 320, 122, 20);
@@ -154,7 +123,7 @@ void CDvrListDlg::CreateControls() {
     PlaceControl<QLineEdit>(this, ids::kPassword, 192, 428, 122, 20);
 }
 
-QLineEdit* CDvrListDlg::Edit(int id) const { return monitor::FindControl<QLineEdit>(this, id); }
+QLineEdit* CDvrListDlg::Edit(int id) const { return media::FindControl<QLineEdit>(this, id); }
 
 void CDvrListDlg::SetUserType(UserType type) {
     if (auto* button = userType_->button(static_cast<int>(type)))
@@ -229,21 +198,17 @@ void CDvrListDlg::LoadDvrList() {
             platform::ShowMessage(platform::LoadString(messages::kSameAddress));
     }
     RefreshRows();
-    if (!reading.IsDamaged())
-        return;
-    // Keep the file as it was before anything writes over it.
-    if (monitor::CopyFileSafely(listPath_, DamagedChannelListCopyPath(listPath_))) {
-        platform::ShowMessage(platform::LoadString(messages::kDamagedCopied));
-    } else {
-        savingAllowed_ = false;
-        platform::ShowMessage(platform::LoadString(messages::kDamagedNotCopied));
-    }
+    savingAllowed_ = !reading.IsDamaged() ||
+                     media::KeepDamagedListFile(listPath_, messages::kDamagedCopied, messages::kDamagedNotCopied);
 }
 
 bool CDvrListDlg::SaveDvrList() {
     if (!savingAllowed_)
-        return false;
-    return SaveChannelListFile(listPath_, list_.Rows(), codec_);
+        return false;  // the user was told when the list was read
+    if (SaveChannelListFile(listPath_, list_.Rows(), codec_))
+        return true;
+    media::ReportFailedListSave(messages::kNotSaved, listPath_);
+    return false;
 }
 
 void CDvrListDlg::OnAdd() {

@@ -27,14 +27,14 @@ constexpr int kName = 0, kScreen = 1, kAddress = 2, kChannel = 3, kPort = 4;
 namespace dvr_list_messages {
 constexpr int kDeleteQuestion = 1012, kMaximumChannels = 1089, kSameAddress = 1094;
 constexpr int kDamagedCopied = 1191, kDamagedNotCopied = 1192;
+constexpr int kNotSaved = 1196;  // a save that failed: the file keeps what it held
 }  // namespace dvr_list_messages
 // Column titles in order.
 constexpr int kDvrListColumnStrings[5] = {1009, 1096, 1010, 1095, 1011};
 constexpr int kDvrListColumnWidths[5] = {120, 60, 120, 30, 50};
 
-// Where the list is kept, and where a damaged one is copied before it is written over.
+// Where the list is kept.
 QString ChannelListPath();
-QString DamagedChannelListCopyPath(const QString& listPath);
 // The password codec of the user's own data protection.
 PasswordCodec UserPasswordCodec();
 

@@ -1,5 +1,7 @@
 #include "viewer/dialogs/edit_list_ctrl.h"
 
+#include "media/app/list_dialog.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -58,16 +60,9 @@ void CCellComboBox::focusOutEvent(QFocusEvent* event) {
 }
 
 CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
-    setRootIsDecorated(false);
+    media::SetUpReportList(this);
     setItemsExpandable(false);
-    setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
 }
 
 CEditListCtrl::~CEditListCtrl() = default;

@@ -1,34 +1,31 @@
 #include "viewer/dialogs/setup_dlg.h"
 
+#include "media/app/dialog_controls.h"
 #include "media/app/registry_setting.h"
-#include "media/skin/skin_resources.h"
-#include "media/skin/skin_style.h"
-#include "monitor/dialogs/dialog_controls.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QTreeWidget>
 
 namespace viewer {
 
 namespace ids = setup_ids;
-using monitor::PlaceControl;
-using monitor::WithControlId;
+using media::PlaceControl;
+using media::WithControlId;
 
 namespace {
 
-const media::skin::SkinWindow& SetupWindow() { return *media::skin::ViewerSkinLayout().FindWindow("setup"); }
-
-// The part of the dialog a new background repaints.
-const QRect kBackgroundArea(0, 0, 490, 259);
+// The display label (1022) is the viewer's own; the four shared labels are these.
+constexpr media::EnvironmentDialogSpec kSetupSpec{
+    media::ViewingProgram::Viewer, "setup", kSetupTemplate, /*groupHeight=*/280,
+    {ids::kGroup, ids::kStillImageLabel, ids::kWaterMarkLabel, ids::kLanguageLabel, ids::kEventSoundLabel,
+     ids::kStillImage, ids::kWaterMark, ids::kLanguage, ids::kSoundOff, ids::kSoundOn, ids::kOk, ids::kCancel,
+     ids::kBrowseStillImage, ids::kBrowseWaterMark},
+    {{kSetupStillImageString, kSetupWaterMarkString, kSetupLanguageString, kSetupEventSoundString},
+     {1108, 1109, 1121, 1122, 1123}},
+    /*typedPaths=*/false, /*showChosenWaterMark=*/false};
 
 const char kListStyle[] = R"(
 QTreeWidget { background: #ffffff; color: #1e242c; border: 1px solid #b3bdc9; outline: 0; }
@@ -39,14 +36,6 @@ QHeaderView::section { background: #e4e9ef; color: #1e242c; border: 0; border-bo
 
 QString DisplayValueName(ViewLayout layout) {
     return QString::fromLatin1(layout == ViewLayout::Four ? kFourDisplayValue : kNineDisplayValue);
-}
-
-QLineEdit* MakePathEdit(QWidget* parent, int id) {
-    auto* edit = WithControlId(new QLineEdit(parent), id);
-    // Set only by its "Path" button.
-    edit->setReadOnly(true);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #ffffff; }"));
-    return edit;
 }
 
 QTreeWidget* MakeDisplayList(QWidget* parent, int id, const QString& title) {
@@ -75,51 +64,13 @@ std::optional<std::string> StoredDisplayList(ViewLayout layout) {
     return value.toStdString();
 }
 
-CSetupDlg::CSetupDlg(QWidget* parent, monitor::PathChooser chooser)
-    : CSkinDialog(media::skin::ViewerSkinLayout(), parent), chooser_(std::move(chooser)) {}
+CSetupDlg::CSetupDlg(QWidget* parent, media::PathChooser chooser)
+    : CEnvironmentSettingsDlg(kSetupSpec, parent, std::move(chooser)) {}
 
 CSetupDlg::~CSetupDlg() = default;
 
-void CSetupDlg::OnInitDialog() {
-    media::skin::ApplyDialogControlStyle(this);
-    Skin()->ApplySkin(SetupWindow());
-    if (auto* button = Skin()->ButtonById(ids::kOk))
-        connect(button, &QAbstractButton::clicked, this, [this] { OnOK(); });
-    const std::pair<int, void (CSetupDlg::*)()> commands[] = {
-        {ids::kCancel, &CSetupDlg::OnCancel},
-        {ids::kBrowseStillImage, &CSetupDlg::OnBrowseStillImageFolder},
-        {ids::kBrowseWaterMark, &CSetupDlg::OnBrowseWaterMark},
-    };
-    for (const auto& [id, handler] : commands)
-        if (auto* button = Skin()->ButtonById(id))
-            connect(button, &QAbstractButton::clicked, this, handler);
-    CreateControls();
-    FillLanguages();
-    SelectLanguage(media::g_languageIndex);
-    // Without a library the program runs on its own resources: nothing to switch to.
-    language_->setEnabled(media::g_languageIndex != media::kNoLanguageLibrary);
-    LoadSettings();
-    languageAtOpen_ = media::g_languageIndex;
-}
-
-void CSetupDlg::CreateControls() {
-    const auto texts = media::skin::LoadDialogTexts(kSetupTemplate);
-    auto* group = WithControlId(new QGroupBox(texts.value(ids::kGroup), this), ids::kGroup);
-    group->lower();
-    for (int id : {ids::kStillImageLabel, ids::kWaterMarkLabel, ids::kLanguageLabel, ids::kEventSoundLabel,
-                   ids::kDisplayLabel}) {
-        auto* label = WithControlId(new QLabel(texts.value(id), this), id);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setContentsMargins(5, 0, 0, 0);
-    }
-    stillImage_ = MakePathEdit(this, ids::kStillImage);
-    waterMark_ = MakePathEdit(this, ids::kWaterMark);
-    language_ = WithControlId(new QComboBox(this), ids::kLanguage);
-    connect(language_, &QComboBox::activated, this, &CSetupDlg::ApplyLanguage);
-    eventSoundGroup_ = new QButtonGroup(this);
-    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(ids::kSoundOff), this), ids::kSoundOff), 0);
-    eventSoundGroup_->addButton(WithControlId(new QRadioButton(texts.value(ids::kSoundOn), this), ids::kSoundOn), 1);
+void CSetupDlg::CreateOwnControls() {
+    AddLabel(ids::kDisplayLabel)->setGeometry(5, 200, 155, 40);
     fourList_ = MakeDisplayList(this, ids::kFourList, QStringLiteral("4CH Display"));
     nineList_ = MakeDisplayList(this, ids::kNineList, QStringLiteral("9CH Display"));
     for (auto [list, layout] : {std::pair{fourList_, ViewLayout::Four}, {nineList_, ViewLayout::Nine}}) {
@@ -127,53 +78,17 @@ void CSetupDlg::CreateControls() {
             OnTickChanged(layout, list->indexOfTopLevelItem(item));
         });
     }
-
-    PlaceControl(this, ids::kGroup, 3, 34, 160, 280);
-    PlaceStillImageLabel();
-    PlaceControl<QLabel>(this, ids::kWaterMarkLabel, 5, 95, 155, 40);
-    PlaceControl<QLabel>(this, ids::kLanguageLabel, 5, 135, 155, 40);
-    PlaceControl<QLabel>(this, ids::kEventSoundLabel, 5, 170, 155, 40);
-    PlaceControl<QLabel>(this, ids::kDisplayLabel, 5, 200, 155, 40);
-    PlaceControl(this, ids::kStillImage, 170, 55, 290, 20);
-    PlaceControl(this, ids::kWaterMark, 170, 95, 290, 20);
-    PlaceControl(this, ids::kLanguage, 170, 135, 150, 20);
-    PlaceControl(this, ids::kSoundOff, 170, 170, 70, 20);
-    PlaceControl(this, ids::kSoundOn, 240, 170, 70, 20);
     PlaceControl(this, ids::kFourList, 170, 205, 120, 100);
     PlaceControl(this, ids::kNineList, 300, 205, 120, 100);
 }
 
-void CSetupDlg::PlaceStillImageLabel() {
-    // Spanish needs a taller label for its longer text.
-    if (media::g_languageIndex == media::kSpanish)
-        PlaceControl<QLabel>(this, ids::kStillImageLabel, 5, 45, 155, 45);
-    else
-        PlaceControl<QLabel>(this, ids::kStillImageLabel, 5, 50, 155, 40);
+void CSetupDlg::RefreshOwnTexts() {
+    if (QLabel* label = Label(ids::kDisplayLabel))
+        label->setText(platform::LoadString(kSetupDisplayString));
 }
-
-void CSetupDlg::FillLanguages() {
-    const QSignalBlocker blocker(language_);
-    language_->clear();
-    for (int id : kSetupLanguageStrings)
-        language_->addItem(platform::LoadString(id));
-}
-
-void CSetupDlg::SelectLanguage(int index) {
-    const QSignalBlocker blocker(language_);
-    language_->setCurrentIndex(index >= 0 && index < language_->count() ? index : -1);
-}
-
-QLabel* CSetupDlg::Label(int id) const { return monitor::FindControl<QLabel>(this, id); }
 
 QTreeWidget* CSetupDlg::DisplayList(ViewLayout layout) const {
     return layout == ViewLayout::Four ? fourList_ : layout == ViewLayout::Nine ? nineList_ : nullptr;
-}
-
-int CSetupDlg::CheckedEventSound() const { return eventSoundGroup_ ? eventSoundGroup_->checkedId() : -1; }
-
-void CSetupDlg::CheckEventSound(bool on) {
-    if (auto* button = eventSoundGroup_ ? eventSoundGroup_->button(on ? 1 : 0) : nullptr)
-        button->setChecked(true);
 }
 
 void CSetupDlg::SetViewTicked(ViewLayout layout, int view, bool ticked) {
@@ -206,12 +121,7 @@ void CSetupDlg::OnTickChanged(ViewLayout layout, int view) {
     item->setSelected(false);
 }
 
-void CSetupDlg::LoadSettings() {
-    EnsureInitialised();
-    const monitor::EnvironmentValues values = monitor::LoadEnvironmentValues();
-    stillImage_->setText(values.capturePath);
-    waterMark_->setText(values.waterMark);
-    CheckEventSound(values.eventSound);
+void CSetupDlg::LoadOwnSettings() {
     for (ViewLayout layout : {ViewLayout::Four, ViewLayout::Nine}) {
         {
             const QSignalBlocker blocker(DisplayList(layout));
@@ -232,69 +142,10 @@ void CSetupDlg::LoadSettings() {
     }
 }
 
-void CSetupDlg::OnBrowseStillImageFolder() {
-    EnsureInitialised();
-    const QString folder = chooser_.chooseFolder ? chooser_.chooseFolder(this, monitor::kFolderBrowserTitle) : QString();
-    if (folder.isEmpty() || !monitor::IsStorablePath(monitor::FolderWithSlash(folder)))
-        return;
-    stillImage_->setText(monitor::FolderWithSlash(folder));
-}
-
-void CSetupDlg::OnBrowseWaterMark() {
-    EnsureInitialised();
-    const QString file = chooser_.chooseRawFile ? chooser_.chooseRawFile(this) : QString();
-    // The file is checked when a capture is saved with it, not here.
-    if (!file.isEmpty() && monitor::IsStorablePath(file))
-        waterMark_->setText(file);
-}
-
-void CSetupDlg::ApplyLanguage(int index) {
-    EnsureInitialised();
-    switch (monitor::SwitchProgramLanguage(media::ViewingProgram::Viewer, index)) {
-    case monitor::LanguageSwitch::MissingLibrary:
-    case monitor::LanguageSwitch::NotLoadable:
-        SelectLanguage(media::g_languageIndex);  // the list shows the language in use again
-        return;
-    case monitor::LanguageSwitch::Reloaded:
-        SelectLanguage(index);
-        return;
-    case monitor::LanguageSwitch::Switched:
-        RefreshForLanguage();
-        return;
-    }
-}
-
-void CSetupDlg::RefreshForLanguage() {
-    const auto& window = SetupWindow();
-    const auto& rows = media::skin::ViewerSkinLayout().rows;
-    Skin()->ChangeBackground(window.background);
-    update(kBackgroundArea);
-    // OK and Cancel carry words; their pictures come from the new library.
-    for (int row : {window.firstRow, window.firstRow + 1})
-        Skin()->SetButtonBitmaps(row, rows[static_cast<std::size_t>(row)].look);
-    Skin()->RefreshToolTips(window.firstRow, window.rowCount);
-    FillLanguages();
-    const std::pair<int, int> labels[] = {{ids::kWaterMarkLabel, kSetupWaterMarkString},
-                                          {ids::kLanguageLabel, kSetupLanguageString},
-                                          {ids::kStillImageLabel, kSetupStillImageString},
-                                          {ids::kEventSoundLabel, kSetupEventSoundString},
-                                          {ids::kDisplayLabel, kSetupDisplayString}};
-    for (const auto& [id, string] : labels)
-        if (QLabel* label = Label(id))
-            label->setText(platform::LoadString(string));
-    SelectLanguage(media::g_languageIndex);
-    PlaceStillImageLabel();
-}
-
 bool CSetupDlg::OnOK() {
     EnsureInitialised();
-    monitor::EnvironmentValues values;
-    values.capturePath = stillImage_->text();
-    values.waterMark = waterMark_->text();
-    values.eventSound = CheckedEventSound() == 1;
     // These three stay written when the layout check below fails.
-    monitor::StoreEnvironmentValues(values);
-    eventSound_ = values.eventSound ? 1 : 0;
+    StoreSharedValues();
 
     const ViewSet four = TickedViews(ViewLayout::Four);
     const ViewSet nine = TickedViews(ViewLayout::Nine);
@@ -311,15 +162,5 @@ bool CSetupDlg::OnOK() {
     CloseWithResult(QDialog::Accepted);
     return true;
 }
-
-void CSetupDlg::OnCancel() {
-    EnsureInitialised();
-    if (media::g_languageIndex != languageAtOpen_ && languageAtOpen_ != media::kNoLanguageLibrary)
-        ApplyLanguage(languageAtOpen_);
-    CloseWithResult(QDialog::Rejected);
-}
-
-// The window's own close command is Cancel: a language tried out is switched back.
-void CSetupDlg::reject() { OnCancel(); }
 
 }  // namespace viewer

@@ -1,15 +1,10 @@
 #pragma once
 // The viewer's settings: the watermark file, the still-image folder and the event sound,
 // which views make up the 4- and 9-view layouts (written by OK), and the language, which
-// switches at once and is switched back by Cancel.
-#include "media/skin/skin_dialog.h"
-#include "monitor/dialogs/environment_handlers.h"
+// switches at once and is switched back by Cancel. The paths are set by their buttons only.
+#include "media/app/environment_settings_dlg.h"
 #include "viewer/layout/view_layout.h"
 
-class QButtonGroup;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QTreeWidget;
 
 namespace viewer {
@@ -27,8 +22,7 @@ constexpr int kOk = 173, kCancel = 174, kBrowseStillImage = 176, kBrowseWaterMar
 namespace setup_messages {
 constexpr int kMaximumChannels = 1089, kSelectFour = 1117, kSelectNine = 1118;
 }
-// The language names in language-index order, and the labels' texts after a switch.
-constexpr int kSetupLanguageStrings[5] = {1108, 1109, 1121, 1122, 1123};
+// The labels' texts after a switch of language.
 constexpr int kSetupWaterMarkString = 1110, kSetupLanguageString = 1111, kSetupStillImageString = 1112,
               kSetupDisplayString = 1113, kSetupEventSoundString = 1116;
 
@@ -36,58 +30,29 @@ constexpr int kSetupWaterMarkString = 1110, kSetupLanguageString = 1111, kSetupS
 // none is stored. What the main window reads when it builds those layouts.
 std::optional<std::string> StoredDisplayList(ViewLayout layout);
 
-class CSetupDlg : public media::skin::CSkinDialog {
+class CSetupDlg : public media::CEnvironmentSettingsDlg {
     Q_OBJECT
 public:
-    explicit CSetupDlg(QWidget* parent = nullptr, monitor::PathChooser chooser = monitor::PathChooser::Standard());
+    explicit CSetupDlg(QWidget* parent = nullptr, media::PathChooser chooser = media::PathChooser::Standard());
     ~CSetupDlg() override;
 
-    // After OK: the event sound chosen, 0 off or 1 on.
-    int EventSoundChoice() const { return eventSound_; }
-
-    // Reads the values (the three shared ones written back when missing) and shows them.
-    void LoadSettings();
     // Writes the three shared values, then the two layouts when 4 and 9 views are ticked
     // (messages 1117, 1118 otherwise; the dialog stays open). True when it closed.
-    bool OnOK();
-    void OnCancel();
-    void OnBrowseStillImageFolder();
-    void OnBrowseWaterMark();
-    void ApplyLanguage(int index);
+    bool OnOK() override;
 
-    int LanguageIndexAtOpen() const { return languageAtOpen_; }
-    QLineEdit* StillImageEdit() const { return stillImage_; }
-    QLineEdit* WaterMarkEdit() const { return waterMark_; }
-    QComboBox* LanguageCombo() const { return language_; }
     QTreeWidget* DisplayList(ViewLayout layout) const;
     // Ticks or unticks a view in a list as the user would (the limit applies).
     void SetViewTicked(ViewLayout layout, int view, bool ticked);
     ViewSet TickedViews(ViewLayout layout) const;
-    int CheckedEventSound() const;
-    void CheckEventSound(bool on);
-    QLabel* Label(int id) const;
-
-public slots:
-    void reject() override;
 
 protected:
-    void OnInitDialog() override;
+    void CreateOwnControls() override;
+    void LoadOwnSettings() override;
+    void RefreshOwnTexts() override;
 
 private:
-    void CreateControls();
-    void FillLanguages();
-    void SelectLanguage(int index);
-    void PlaceStillImageLabel();
-    void RefreshForLanguage();
     void OnTickChanged(ViewLayout layout, int view);
 
-    monitor::PathChooser chooser_;
-    int languageAtOpen_ = 0;
-    int eventSound_ = 0;
-    QLineEdit* stillImage_ = nullptr;
-    QLineEdit* waterMark_ = nullptr;
-    QComboBox* language_ = nullptr;
-    QButtonGroup* eventSoundGroup_ = nullptr;
     QTreeWidget* fourList_ = nullptr;
     QTreeWidget* nineList_ = nullptr;
 };

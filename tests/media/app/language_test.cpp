@@ -3,11 +3,16 @@
 #include "media/app/registry_setting.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
+#include "tests/media/app/fresh_settings.h"
 #include "tests/support/test_environment.h"
 
 #include <gtest/gtest.h>
 
 using namespace media;
+
+using LanguageChoice = media_test::FreshSettings;
+using LanguageLoading = media_test::FreshSettings;
+using LanguageSwitching = media_test::FreshSettings;
 
 namespace {
 
@@ -17,7 +22,7 @@ void StoreChoice(ViewingProgram program, const QString& name) {
 
 }  // namespace
 
-TEST(LanguageChoice, StoredNameOrSystemLanguage) {
+TEST_F(LanguageChoice, StoredNameOrSystemLanguage) {
     const auto M = ViewingProgram::Monitor;
     const auto P = ViewingProgram::Player;
     const auto V = ViewingProgram::Viewer;
@@ -59,13 +64,13 @@ TEST(LanguageChoice, StoredNameOrSystemLanguage) {
             << c.stored << " / " << c.langId;
 }
 
-TEST(LanguageChoice, IndexComesFromTheExactName) {
+TEST_F(LanguageChoice, IndexComesFromTheExactName) {
     EXPECT_EQ(LanguageIndexOfName(ViewingProgram::Monitor, "TAVO_4CH_LangKor.DLL"), kKorean);
     EXPECT_EQ(LanguageIndexOfName(ViewingProgram::Monitor, "TAVO_4CH_LangFrench.DLL"), kFrench);
     EXPECT_EQ(LanguageIndexOfName(ViewingProgram::Monitor, "tavo_4ch_langkor.dll"), kEnglish);
 }
 
-TEST(LoadLanguageResource, LoadsTheStoredLibrary) {
+TEST_F(LanguageLoading, LoadsTheStoredLibrary) {
     platform::MessageInterceptor messages;
     StoreChoice(ViewingProgram::Monitor, "TAVO_4CH_LangGerman.DLL");
     EXPECT_EQ(LoadLanguageResource(ViewingProgram::Monitor), 1);
@@ -74,7 +79,7 @@ TEST(LoadLanguageResource, LoadsTheStoredLibrary) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
-TEST(LoadLanguageResource, CaseVariantLoadsButCountsAsEnglish) {
+TEST_F(LanguageLoading, CaseVariantLoadsButCountsAsEnglish) {
     StoreChoice(ViewingProgram::Monitor, "tavo_4ch_langkor.dll");
     EXPECT_EQ(LoadLanguageResource(ViewingProgram::Monitor), 1);
     EXPECT_EQ(g_languageIndex, kEnglish);
@@ -82,7 +87,7 @@ TEST(LoadLanguageResource, CaseVariantLoadsButCountsAsEnglish) {
     EXPECT_EQ(StoredLanguageChoice(ViewingProgram::Monitor), QStringLiteral("tavo_4ch_langkor.dll"));
 }
 
-TEST(LoadLanguageResource, ForeignStoredNameStaysAndSystemLanguageDecides) {
+TEST_F(LanguageLoading, ForeignStoredNameStaysAndSystemLanguageDecides) {
     testing_support::ScopedEnv lang("KTR_SYSTEM_LANGID", "3082");
     StoreChoice(ViewingProgram::Monitor, "Zelpo_4CH_LangKor.DLL");
     EXPECT_EQ(LoadLanguageResource(ViewingProgram::Monitor), 1);
@@ -90,7 +95,7 @@ TEST(LoadLanguageResource, ForeignStoredNameStaysAndSystemLanguageDecides) {
     EXPECT_EQ(StoredLanguageChoice(ViewingProgram::Monitor), QStringLiteral("Zelpo_4CH_LangKor.DLL"));
 }
 
-TEST(LoadLanguageResource, MissingLibraryReportsLoadErrorAndUsesBuiltInEnglish) {
+TEST_F(LanguageLoading, MissingLibraryReportsLoadErrorAndUsesBuiltInEnglish) {
     testing_support::ScopedEnv program("KTR_PROGRAM_DIR", testing_support::MakeTempDir("empty").string());
     testing_support::ScopedEnv lang("KTR_SYSTEM_LANGID", "1042");
     platform::MessageInterceptor messages;
@@ -100,7 +105,7 @@ TEST(LoadLanguageResource, MissingLibraryReportsLoadErrorAndUsesBuiltInEnglish) 
     EXPECT_EQ(platform::LoadString(2046), QStringLiteral("Now TAVO_4CH is executing!!"));
 }
 
-TEST(LoadLanguageResource, StoredValueTooLongForTheBufferCountsAsEmpty) {
+TEST_F(LanguageLoading, StoredValueTooLongForTheBufferCountsAsEmpty) {
     testing_support::ScopedEnv lang("KTR_SYSTEM_LANGID", "1036");
     StoreChoice(ViewingProgram::Monitor, QString(256, QLatin1Char('x')));
     EXPECT_TRUE(StoredLanguageChoice(ViewingProgram::Monitor).isEmpty());
@@ -108,7 +113,7 @@ TEST(LoadLanguageResource, StoredValueTooLongForTheBufferCountsAsEmpty) {
     EXPECT_EQ(g_languageIndex, kFrench);
 }
 
-TEST(SwitchLanguageLibrary, ReplacesTheHandleOrChangesNothing) {
+TEST_F(LanguageSwitching, ReplacesTheHandleOrChangesNothing) {
     ASSERT_TRUE(SwitchLanguageLibrary(ViewingProgram::Viewer, "Brenlo_4CH_LangFrench.DLL"));
     EXPECT_EQ(g_languageIndex, kFrench);
     EXPECT_FALSE(SwitchLanguageLibrary(ViewingProgram::Viewer, "Brenlo_4CH_LangNone.DLL"));

@@ -3,13 +3,16 @@
 #include "media/app/registry_setting.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "tests/media/app/fresh_settings.h"
 #include "tests/support/test_environment.h"
 
 #include <gtest/gtest.h>
 
 using namespace media;
 
-TEST(Startup, FirstInstanceRunsTheMainWindowAndSetsTheConnectionLimit) {
+using Startup = media_test::FreshSettings;
+
+TEST_F(Startup, FirstInstanceRunsTheMainWindowAndSetsTheConnectionLimit) {
     platform::MessageInterceptor messages;
     int runs = 0;
     EXPECT_EQ(RunViewingProgram(ViewingProgram::Monitor, [&] { ++runs; }), 0);
@@ -19,7 +22,7 @@ TEST(Startup, FirstInstanceRunsTheMainWindowAndSetsTheConnectionLimit) {
               QStringLiteral("32"));
 }
 
-TEST(Startup, SecondInstanceSaysSoInTheChosenLanguageAndEnds) {
+TEST_F(Startup, SecondInstanceSaysSoInTheChosenLanguageAndEnds) {
     ASSERT_TRUE(CRegistrySetting().WriteString(SettingsRoot::CurrentUser, ProfileKey(ViewingProgram::Monitor),
                                                "Resource", "TAVO_4CH_LangFrench.DLL"));
     platform::NamedLock firstInstance("TAVO_4CH");
@@ -32,7 +35,7 @@ TEST(Startup, SecondInstanceSaysSoInTheChosenLanguageAndEnds) {
         << "nothing else happens in a second instance";
 }
 
-TEST(Startup, EachProgramHasItsOwnSecondInstanceMessage) {
+TEST_F(Startup, EachProgramHasItsOwnSecondInstanceMessage) {
     testing_support::ScopedEnv lang("KTR_SYSTEM_LANGID", "1033");
     const struct {
         ViewingProgram program;
@@ -50,7 +53,7 @@ TEST(Startup, EachProgramHasItsOwnSecondInstanceMessage) {
     }
 }
 
-TEST(Startup, ConnectionLimitFailureIsReportedAndStartContinues) {
+TEST_F(Startup, ConnectionLimitFailureIsReportedAndStartContinues) {
     testing_support::ScopedEnv lang("KTR_SYSTEM_LANGID", "1033");
     testing_support::ScopedEnv config("KTR_CONFIG_DIR", "/dev/null/settings");
     platform::MessageInterceptor messages;
@@ -60,7 +63,7 @@ TEST(Startup, ConnectionLimitFailureIsReportedAndStartContinues) {
     EXPECT_EQ(messages.Texts(), QStringList{"Internet Max Connection Setting Error occurred...!!!"});
 }
 
-TEST(Startup, PlayerLeavesTheConnectionLimitAlone) {
+TEST_F(Startup, PlayerLeavesTheConnectionLimitAlone) {
     platform::MessageInterceptor messages;
     RunViewingProgram(ViewingProgram::Player, [] {});
     EXPECT_FALSE(platform::SettingsStore::Read(SettingsRoot::CurrentUser, kInternetSettingsKey, kMaxConnectionsValue));

@@ -1,6 +1,8 @@
 #include "monitor/dialogs/address_book_dlg.h"
 
+#include "media/app/list_dialog.h"
 #include "platform/message_box.h"
+#include "tests/media/app/first_start.h"
 #include "tests/media/skin/skin_test_support.h"
 #include "tests/support/test_environment.h"
 
@@ -17,12 +19,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace monitor;
 using platform::MessageInterceptor;
 using platform::MessageRequest;
 using platform::MessageResult;
 
 namespace {
+
+// The file's permission bits as the kernel keeps them.
+mode_t Mode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+}
 
 const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete the selected DVR??");
 const QString kRequiredFields = QStringLiteral("Please verify all the required fields!!");
@@ -314,19 +325,20 @@ TEST_F(AddressBookDlg, ADamagedBookIsKeptAsItWasBeforeItIsWrittenOver) {
     EXPECT_TRUE(messages.Texts()[0].contains("IPList.db.bak"));
     EXPECT_EQ(messages.Requests()[0].icon, platform::MessageIcon::Warning);
     EXPECT_EQ(dialog->List()->topLevelItemCount(), 2);
-    EXPECT_EQ(ReadBook(DamagedBookCopyPath(book)), damaged);
+    EXPECT_EQ(ReadBook(media::DamagedListCopyPath(book)), damaged);
+    EXPECT_EQ(Mode(media::DamagedListCopyPath(book)), 0400u) << "the copy is the user's alone, like the book";
 
     Type(*dialog, "Gate", "10.0.0.8", "80");
     Press(*dialog, address_book_ids::kAdd);
     Press(*dialog, address_book_ids::kClose);
     EXPECT_EQ(ReadBook(), QByteArray("Office,10.0.0.1,80\r\nShop,10.0.0.3,80\r\nGate,10.0.0.8,80\r\n"));
-    EXPECT_EQ(ReadBook(DamagedBookCopyPath(book)), damaged);
+    EXPECT_EQ(ReadBook(media::DamagedListCopyPath(book)), damaged);
 }
 
 TEST_F(AddressBookDlg, ADamagedBookThatCannotBeCopiedIsNotWrittenOver) {
     const QByteArray damaged = QByteArray("Office,10.0.0.1,80\nbroken line\n");
     WriteBook(damaged);
-    ASSERT_TRUE(QDir().mkpath(DamagedBookCopyPath(book)));  // a folder where the copy would go
+    ASSERT_TRUE(QDir().mkpath(media::DamagedListCopyPath(book)));  // a folder where the copy would go
     MessageInterceptor messages;
     auto dialog = Open();
     ASSERT_EQ(messages.Texts().size(), 1);
@@ -335,6 +347,64 @@ TEST_F(AddressBookDlg, ADamagedBookThatCannotBeCopiedIsNotWrittenOver) {
     Press(*dialog, address_book_ids::kAdd);
     Press(*dialog, address_book_ids::kClose);
     EXPECT_EQ(ReadBook(), damaged);
+}
+
+TEST_F(AddressBookDlg, AFailedSaveIsReportedAndTheBookKeepsWhatItHeld) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a folder's write protection does not hold for root";
+    WriteBook("Office,10.0.0.1,80\r\n");
+    auto dialog = Open();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+    Type(*dialog, "Gate", "10.0.0.8", "80");
+    Press(*dialog, address_book_ids::kAdd);
+    MessageInterceptor messages;
+    Press(*dialog, address_book_ids::kClose);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    EXPECT_EQ(messages.Texts(), QStringList{"The address book could not be saved to " + book +
+                                            ".\nNothing in that file was changed."});
+    EXPECT_EQ(ReadBook(), QByteArray("Office,10.0.0.1,80\r\n"));
+}
+
+TEST_F(AddressBookDlg, ABookThatCannotBeCreatedIsReportedOnConnect) {
+    const QString blocked = folder + "/a-file";  // where the book's folder would be
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    book = blocked + "/IPList.db";
+    auto dialog = Open();
+    Type(*dialog, "Gate", "10.0.0.8", "80", "pw");
+    MessageInterceptor messages;
+    Press(*dialog, address_book_ids::kConnect);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(messages.Texts()[0].startsWith("The address book could not be saved to " + book));
+    EXPECT_EQ(messages.Requests()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted) << "the login goes on";
+    EXPECT_EQ(dialog->DvrAddress(), QStringLiteral("10.0.0.8"));
+}
+
+// At a first start the book goes into the user's data folder, which is made for the user
+// alone, and is there at the next start.
+TEST(AddressBookFirstStart, TheBookIsKeptInTheUsersDataFolder) {
+    media_test::FirstStart::ForEachKind([](const media_test::FirstStart& start) {
+        {
+            CAddressBookDlg dialog;
+            dialog.show();
+            dialog.NameEdit()->setText("Gate");
+            dialog.AddressEdit()->setText("10.0.0.8");
+            dialog.PortEdit()->setText("8080");
+            dialog.PasswordEdit()->setText("pw");
+            MessageInterceptor messages;
+            ASSERT_TRUE(dialog.OnConnect());
+            EXPECT_TRUE(messages.Texts().isEmpty());
+        }
+        EXPECT_EQ(Mode(QString::fromStdString(start.DataFolder().string())), 0700u);
+        EXPECT_EQ(Mode(QString::fromStdString((start.DataFolder() / "IPList.db").string())), 0400u);
+        CAddressBookDlg restarted;
+        restarted.show();
+        ASSERT_EQ(restarted.List()->topLevelItemCount(), 1);
+        EXPECT_EQ(restarted.List()->topLevelItem(0)->text(1), QStringLiteral("10.0.0.8"));
+    });
 }
 
 TEST_F(AddressBookDlg, Screenshots) {

@@ -25,12 +25,6 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(data), data.size());
-}
-
 bool IsWritable(const QString& path) { return QFileInfo(path).permissions() & QFile::WriteOwner; }
 
 }  // namespace
@@ -153,17 +147,4 @@ TEST(AddressBookFile, AFailedSaveLeavesThePreviousFileWhole) {
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(path), QByteArray("Office,10.0.0.1,80\r\n"));
     EXPECT_FALSE(IsWritable(path));  // read-only again, as between saves
-}
-
-TEST(AddressBookFile, CopyKeepsEveryByte) {
-    const QString from = TempPath("copy", "IPList.db");
-    QByteArray data;
-    for (int i = 0; i < 200000; ++i)
-        data.append(static_cast<char>((i * 131) & 0xFF));
-    WriteAll(from, data);
-    const QString to = from + ".bak";
-    ASSERT_TRUE(CopyFileSafely(from, to));
-    EXPECT_EQ(ReadAll(to), data);
-    EXPECT_FALSE(CopyFileSafely(from + ".none", to));
-    EXPECT_EQ(ReadAll(to), data);  // a failed copy leaves the earlier one
 }

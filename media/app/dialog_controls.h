@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the client's dialogs share: controls named by their control id, and a
+// Small pieces the programs' dialogs share: controls named by their control id, and a
 // validator made from a rule on the whole text.
 #include <QString>
 #include <QStringView>
@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace monitor {
+namespace media {
 
 // Gives a control its dialog control id as object name, so that code and tests find it.
 template <typename Widget>
@@ -43,4 +43,4 @@ private:
     std::function<bool(QStringView)> rule_;
 };
 
-}  // namespace monitor
+}  // namespace media

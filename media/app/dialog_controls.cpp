@@ -1,6 +1,6 @@
-#include "monitor/dialogs/dialog_controls.h"
+#include "media/app/dialog_controls.h"
 
-namespace monitor {
+namespace media {
 
 RuleValidator::RuleValidator(std::function<bool(QStringView)> rule, QObject* parent)
     : QValidator(parent), rule_(std::move(rule)) {}
@@ -9,4 +9,4 @@ QValidator::State RuleValidator::validate(QString& input, int&) const {
     return rule_(input) ? Acceptable : Invalid;
 }
 
-}  // namespace monitor
+}  // namespace media

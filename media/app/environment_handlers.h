@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace monitor {
+namespace media {
 
 // The values as the dialogs show them.
 struct EnvironmentValues {
@@ -63,6 +63,6 @@ enum class LanguageSwitch {
 // beside the program and loads, it becomes the resources in use, its name is stored as
 // the profile value "Resource" and g_languageIndex follows. An index outside 0-4 changes
 // nothing (NotLoadable).
-LanguageSwitch SwitchProgramLanguage(media::ViewingProgram program, int index);
+LanguageSwitch SwitchProgramLanguage(ViewingProgram program, int index);
 
-}  // namespace monitor
+}  // namespace media

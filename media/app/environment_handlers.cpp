@@ -1,4 +1,4 @@
-#include "monitor/dialogs/environment_handlers.h"
+#include "media/app/environment_handlers.h"
 
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace monitor {
+namespace media {
 
 namespace {
 
@@ -21,16 +21,16 @@ const QString kEventSoundValue = QStringLiteral("EventSound");
 
 EnvironmentValues LoadEnvironmentValues() {
     EnvironmentValues values;
-    values.capturePath = media::CapturePath();
-    values.waterMark = media::WaterMarkPath();
-    values.eventSound = media::EventSoundEnabled();
+    values.capturePath = CapturePath();
+    values.waterMark = WaterMarkPath();
+    values.eventSound = EventSoundEnabled();
     return values;
 }
 
 void StoreEnvironmentValues(const EnvironmentValues& values) {
-    media::WriteEnvironmentValue(kWaterMarkValue, values.waterMark);
-    media::WriteEnvironmentValue(kCapturePathValue, FolderWithSlash(values.capturePath));
-    media::WriteEnvironmentValue(kEventSoundValue, values.eventSound ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteEnvironmentValue(kWaterMarkValue, values.waterMark);
+    WriteEnvironmentValue(kCapturePathValue, FolderWithSlash(values.capturePath));
+    WriteEnvironmentValue(kEventSoundValue, values.eventSound ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString FolderWithSlash(const QString& folder) {
@@ -42,7 +42,7 @@ QString FolderWithSlash(const QString& folder) {
 bool IsStorablePath(QStringView path) {
     const bool hasControl =
         std::any_of(path.begin(), path.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    return !hasControl && static_cast<std::size_t>(path.toUtf8().size()) + 1 <= media::kPathCapacity;
+    return !hasControl && static_cast<std::size_t>(path.toUtf8().size()) + 1 <= kPathCapacity;
 }
 
 PathChooser PathChooser::Standard() {
@@ -56,21 +56,20 @@ PathChooser PathChooser::Standard() {
     return chooser;
 }
 
-LanguageSwitch SwitchProgramLanguage(media::ViewingProgram program, int index) {
-    const auto names = media::LanguageLibraryNames(program);
+LanguageSwitch SwitchProgramLanguage(ViewingProgram program, int index) {
+    const auto names = LanguageLibraryNames(program);
     if (index < 0 || index >= static_cast<int>(names.size()))
         return LanguageSwitch::NotLoadable;
     const QString& name = names[static_cast<std::size_t>(index)];
-    if (!QFileInfo::exists(media::GetModuleDirectory() + name)) {
+    if (!QFileInfo::exists(GetModuleDirectory() + name)) {
         platform::ShowMessage(name + QStringLiteral(" Load Error"));
         return LanguageSwitch::MissingLibrary;
     }
-    const int before = media::g_languageIndex;
-    if (!media::SwitchLanguageLibrary(program, name))
+    const int before = g_languageIndex;
+    if (!SwitchLanguageLibrary(program, name))
         return LanguageSwitch::NotLoadable;
-    media::CRegistrySetting().WriteString(media::SettingsRoot::CurrentUser, media::ProfileKey(program),
-                                          QStringLiteral("Resource"), name);
-    return media::g_languageIndex == before ? LanguageSwitch::Reloaded : LanguageSwitch::Switched;
+    CRegistrySetting().WriteString(SettingsRoot::CurrentUser, ProfileKey(program), QStringLiteral("Resource"), name);
+    return g_languageIndex == before ? LanguageSwitch::Reloaded : LanguageSwitch::Switched;
 }
 
-}  // namespace monitor
+}  // namespace media
