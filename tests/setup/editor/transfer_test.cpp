@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_environment.h"
+#include "tools/dvr-sim/config.h"
 #include "tools/dvr-sim/setup_serial.h"
 #include "tools/dvr-sim/simulator.h"
 
@@ -375,6 +376,76 @@ TEST_F(TransferTest, WriteFaults) {
             if (c.faults.badChecksumCode != 0x17) {
                 EXPECT_EQ(sim_->Setup().Image(), image);
             }
+        }
+        sim_->Setup().SetFaults({});
+    }
+}
+
+// The simulator's configuration switches, as its command line takes them.
+dvrsim::SetupFaults SimulatorSwitches(const std::vector<std::string>& options) {
+    const dvrsim::CommandLine parsed = dvrsim::ParseCommandLine(options);
+    EXPECT_EQ(parsed.error, "");
+    return parsed.config.setup.faults;
+}
+
+// Every reply form the protocol leaves to the DVR, over each link: refusals with or without
+// their checksum, and the acceptance and the "failed" of a write's handshake with any
+// checksum. Each ends as it would with the plain form.
+TEST_F(TransferTest, EveryReplyFormTheDvrMaySend) {
+    const QString retry = Text(msg::kRetryLine1) + "\n" + Text(msg::kRetryLine2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* menuItem;
+        QString password;
+        QStringList messages;
+    };
+    const std::vector<std::string> refusalForms[] = {{}, {"--setup-refusal-checksum"}};
+    std::vector<Case> cases;
+    for (const auto& form : refusalForms) {
+        const auto with = [&form](std::vector<std::string> more) {
+            more.insert(more.end(), form.begin(), form.end());
+            return more;
+        };
+        const bool summed = !form.empty();
+        cases.push_back({summed ? "read, wrong password, refusal with checksum" : "read, wrong password",
+                         with({}), "Menu_UpLoad", QStringLiteral("2222"), {Text(msg::kRefusedReasonOne)}});
+        cases.push_back({summed ? "write, wrong password, refusal with checksum" : "write, wrong password",
+                         with({}), "Menu_DownLoad", QStringLiteral("2222"), {Text(msg::kRefusedReasonOne)}});
+        cases.push_back({summed ? "read refused, refusal with checksum" : "read refused",
+                         with({"--setup-refuse", "2"}), "Menu_UpLoad", kDvrPassword, {Text(msg::kRefused)}});
+        cases.push_back({summed ? "write busy, refusal with checksum" : "write busy",
+                         with({"--setup-refuse", "3", "--setup-refuse-count", "1"}), "Menu_DownLoad", kDvrPassword,
+                         {retry, Text(msg::kWriteFinished)}});
+    }
+    const std::vector<std::string> handshakeForms[] = {
+        {"--setup-wrong-handshake-accept-checksum"},
+        {"--setup-wrong-handshake-fail-checksum"},
+        {"--setup-wrong-handshake-accept-checksum", "--setup-wrong-handshake-fail-checksum",
+         "--setup-refusal-checksum"},
+    };
+    for (const auto& form : handshakeForms)
+        cases.push_back({"write, handshake with any checksum", form, "Menu_DownLoad", kDvrPassword,
+                         {Text(msg::kWriteFinished)}});
+    cases.push_back({"read, every form", handshakeForms[2], "Menu_UpLoad", kDvrPassword, {Text(msg::kReadFinished)}});
+
+    for (const TransferLink mode : {TransferLink::Serial, TransferLink::Network}) {
+        SCOPED_TRACE(Name(mode));
+        // A write that stalls fails within seconds, not a minute of ticks.
+        Open(mode, {1ms, 10000ms, 200ms});
+        for (const Case& c : cases) {
+            std::string trace = c.name;
+            for (const std::string& option : c.options)
+                trace += " " + option;
+            SCOPED_TRACE(trace);
+            ResetDvr();
+            sim_->Setup().SetFaults(SimulatorSwitches(c.options));
+            LoginAnswer login;
+            login.password = c.password;
+            EXPECT_EQ(Run(c.menuItem, {login}, platform::MessageResult::Yes), c.messages);
+            ExpectEnded();
+            const bool written = c.messages.back() == Text(msg::kWriteFinished);
+            EXPECT_EQ(ImageHolds(sim_->Setup().Image(), Record()), written || c.messages.back() == Text(msg::kReadFinished));
         }
         sim_->Setup().SetFaults({});
     }
