@@ -739,6 +739,37 @@ TEST_F(TransferTest, SerialPortRestoredAtStartUp) {
     }
 }
 
+// The very first start, on a machine whose first serial port does not open: there was no
+// port used last time, so none is reported as such; the window starts with no port open.
+// A stored port that fails is still reported.
+TEST_F(TransferTest, FirstStartWithoutASerialPortSaysNothing) {
+    MapComPort(1, QStringLiteral("/nonexistent/ttyKTR1"));
+    for (const char* stored : {"", "1"}) {
+        SCOPED_TRACE(*stored ? "port 1 stored" : "nothing stored");
+        form_.reset();
+        link_.reset();
+        ForgetProgramSetting("Communication");
+        if (*stored)
+            StoreSetting("Properties", "CommPort", QLatin1String(stored));
+        else
+            ForgetSetting("Properties", "CommPort");
+        link_ = std::make_unique<TransferCommands>(session_, kPatient);
+        platform::MessageInterceptor messages;
+        OpenMainForm(VideoType::Ntsc, link_->Hooks());
+        link_->Attach(*form_);
+        EXPECT_EQ(messages.Texts(), *stored ? QStringList{Text(msg::kReopenFailedBefore) + "1" +
+                                                          Text(msg::kReopenFailedAfter)}
+                                            : QStringList{});
+        EXPECT_FALSE(link_->Serial().Port().IsOpen());
+        for (int port = 1; port <= 4; ++port)
+            EXPECT_FALSE(form_->MenuItem(QStringLiteral("Menu_Com%1").arg(port))->isChecked()) << port;
+        EXPECT_EQ(form_->StatusPanel(QStringLiteral("status"))->property("icon").toString(), QStringLiteral("OFF"));
+        EXPECT_EQ(form_->StatusPanel(QStringLiteral("Setup"))->text(), QStringLiteral("Network"));
+        EXPECT_EQ(ReadProgramSetting(QStringLiteral("Properties"), QStringLiteral("CommPort")),
+                  *stored ? std::optional<QString>(QLatin1String(stored)) : std::nullopt);
+    }
+}
+
 // Pictures of the login window in both modes and of the progress window, kept by the test
 // run for a person to look at.
 TEST_F(TransferTest, ScreenshotsOfTheLoginAndProgressWindows) {
