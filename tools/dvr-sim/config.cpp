@@ -440,6 +440,7 @@ The configuration side (MODE 5 OP 16, and the serial line):
   --setup-drop-packet N     a read leaves data packet N out
   --setup-repeat-packet N   a read sends packet N twice and leaves the next one out
   --setup-crlf              HTTP answer lines end in CR LF
+
 Reply forms the protocol allows, which a setup program must take:
   --setup-refusal-checksum  refusals end with the frame's two checksum digits
   --setup-wrong-handshake-accept-checksum
