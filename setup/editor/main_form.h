@@ -214,7 +214,7 @@ private:
 
     // Text boxes.
     void OnTextFieldLostFocus(SetupTextBox* box);
-    bool CommitBox(SetupTextBox* box);
+    bool CommitBox(SetupTextBox* box, bool keepWhenEmptied = false);
     bool CollectBoxes(std::initializer_list<const char*> names);
     bool CollectRecordTab();
 

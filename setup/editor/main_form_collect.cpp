@@ -18,9 +18,12 @@ void MainForm::OnTextFieldLostFocus(SetupTextBox* box) {
 
 // Checks the box's text and stores it in the layout in use; a refusal is reported and
 // the focus goes back to the box, whose text stays for the user to correct.
-bool MainForm::CommitBox(SetupTextBox* box) {
+// `keepWhenEmptied`: an empty box shows its stored value again, whatever its own rule.
+bool MainForm::CommitBox(SetupTextBox* box, bool keepWhenEmptied) {
     const TextBoxSpec& spec = TextBox(box->objectName().toStdString());
-    const CommitOutcome outcome = CommitTextBox(session_.record, spec, CameraChannel(), box->text());
+    const CommitOutcome outcome =
+        CommitTextBox(session_.record, spec, CameraChannel(), box->text(),
+                      keepWhenEmptied ? std::optional<EmptyText>(EmptyText::Keep) : std::nullopt);
     if (outcome.refill)
         box->setText(*outcome.refill);
     if (outcome.accepted)
@@ -34,7 +37,10 @@ bool MainForm::CommitBox(SetupTextBox* box) {
 
 bool MainForm::CollectBoxes(std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        if (!CommitBox(TextBoxControl(QLatin1String(name))))
+        const QString boxName = QLatin1String(name);
+        // An FTP password emptied and then left is cleared; emptied and followed directly
+        // by a command, it comes back.
+        if (!CommitBox(TextBoxControl(boxName), boxName == QLatin1String("txtFtpPassword")))
             return false;
     }
     return true;

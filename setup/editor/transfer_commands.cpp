@@ -173,11 +173,15 @@ void TransferCommands::RestoreSerialPort() {
         WriteProgramSetting(kPropertiesSection, kCommPortKey, QString::number(port));
         SetPortPanels(true, port);
     } else {
-        const std::int32_t language = session_.program.languageId;
-        platform::ShowMessage(MessageText(msg::kReopenFailedBefore, language) + QString::number(port) +
-                                  MessageText(msg::kReopenFailedAfter, language),
-                              MessageText(msg::kSerialPortTitle, language), platform::MessageButtons::Ok,
-                              platform::MessageIcon::Warning);
+        // With no port stored there was no last time: the default port that fails to open
+        // is not reported as the one used last time.
+        if (!stored.isEmpty()) {
+            const std::int32_t language = session_.program.languageId;
+            platform::ShowMessage(MessageText(msg::kReopenFailedBefore, language) + QString::number(port) +
+                                      MessageText(msg::kReopenFailedAfter, language),
+                                  MessageText(msg::kSerialPortTitle, language), platform::MessageButtons::Ok,
+                                  platform::MessageIcon::Warning);
+        }
         SetPortPanels(false, 0);
     }
 }

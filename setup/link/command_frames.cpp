@@ -15,14 +15,19 @@ std::uint8_t PairAt(std::string_view text, std::size_t pos) {
 }
 
 // Every checksum the DVR sends is the sum of all byte pairs from the code up to the
-// checksum field, which stands just before the closing "Y".
+// checksum field, which stands just before the closing "Y". Checksum digits that are not
+// hex digits are a wrong checksum, not a different frame.
 bool ChecksumMatches(std::string_view text) {
     const std::size_t checksumPos = text.size() - 3;
+    const auto checksum = hex::ReadField(text, checksumPos, 2);
     unsigned sum = 0;
     for (std::size_t pos = 1; pos < checksumPos; pos += 2)
         sum += PairAt(text, pos);
-    return (sum & 0xFF) == PairAt(text, checksumPos);
+    return checksum && (sum & 0xFF) == *checksum;
 }
+
+// A refusal without its checksum ("X1301Y"); with it, it is two characters longer.
+constexpr std::size_t kBareRefusalLength = 6;
 
 // The length a reply of this code must have, or 0 for a code this program does not read.
 // Codes whose length depends on a count field read it from the text.
@@ -31,7 +36,7 @@ std::size_t ExpectedLength(std::uint8_t code, std::string_view text) {
     case kCmdReadAccepted:
     case kCmdWriteAccepted: return 14;
     case kCmdReadRefused:
-    case kCmdWriteRefused:
+    case kCmdWriteRefused: return text.size() == kBareRefusalLength + 2 ? text.size() : kBareRefusalLength;
     case kCmdWriteCompleted:
     case kCmdWriteFailed: return 6;
     case kCmdReadEnd: return 10;
@@ -109,7 +114,10 @@ Reply ParseReply(std::string_view text) {
         reply.status = ReplyStatus::Unknown;
         return reply;
     }
-    if (text.size() != expected || text.back() != 'Y' || !hex::AllDigits(text.substr(1, text.size() - 2)))
+    // Every field must be readable; the checksum digits are judged by ChecksumMatches.
+    const bool bareRefusal = expected == kBareRefusalLength && (code == kCmdReadRefused || code == kCmdWriteRefused);
+    const std::size_t fieldsEnd = bareRefusal ? text.size() - 1 : text.size() - 3;
+    if (text.size() != expected || text.back() != 'Y' || !hex::AllDigits(text.substr(1, fieldsEnd - 1)))
         return reply;
 
     switch (code) {
@@ -120,10 +128,13 @@ Reply ParseReply(std::string_view text) {
         break;
     case kCmdReadRefused:
     case kCmdWriteRefused:
-        // A refusal carries no checksum.
+        // DVRs send a refusal with or without the checksum; when it is there it counts.
         reply.fields = RefusedReply{DecimalReason(text.substr(3, 2))};
-        reply.status = ReplyStatus::Intact;
-        return reply;
+        if (bareRefusal) {
+            reply.status = ReplyStatus::Intact;
+            return reply;
+        }
+        break;
     case kCmdReadEnd:
         reply.fields = ReadEndReply{PairAt(text, 3), PairAt(text, 5)};
         break;

@@ -3,8 +3,9 @@
 //
 // Over the serial line Kovant sends a frame as LF, the frame and one zero byte; over HTTP
 // frames stand back to back in one request. Replies are the text from an "X" through
-// its "Y". Every reply is checked whole (its length for its code, every character a hex
+// its "Y". Every reply is checked whole (its length for its code, every field a hex
 // digit, its checksum) before a field is used; a reply that fails counts as damaged.
+// Refusals come with or without a checksum.
 #include "setup/link/settings_record.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ struct AcceptedReply {      // 0x02 read accepted, 0x12 write accepted
 };
 struct RefusedReply {       // 0x03 read refused, 0x13 write refused
     int reason = -1;        // two decimal digits; -1 when they are not decimal
-};
+};                          // ("X1301Y", or with its checksum "X130114Y")
 struct ReadEndReply {       // 0x05
     std::uint8_t first = 0, second = 0;  // not interpreted
 };
@@ -80,9 +81,9 @@ struct LanguageListReply {  // 0x31
 };
 
 enum class ReplyStatus {
-    Intact,        // well formed, checksum right (or the kind has none)
-    BadChecksum,   // well formed, fields readable, checksum wrong
-    Malformed,     // wrong length for its code, a character that is not a hex digit, no X/Y
+    Intact,        // well formed, checksum right (or a refusal without one)
+    BadChecksum,   // well formed, fields readable, checksum wrong (or not hex digits)
+    Malformed,     // wrong length for its code, a field that is not hex digits, no X/Y
     Unknown,       // a readable code that no exchange uses; no fields
 };
 

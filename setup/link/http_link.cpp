@@ -1,96 +1,82 @@
 #include "setup/link/http_link.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
+#include <algorithm>
 
 namespace setup {
 
 namespace {
 
-const char* const kAnswerProperty = "ktrAnswer";
-const char* const kCutProperty = "ktrCut";
+constexpr std::string_view kTarget = "/cgi-bin/webapp.cgi";
+constexpr std::string_view kContentType = "Content-Type:application/x-www-form-urlencoded";
 
 }  // namespace
 
-HttpLink::HttpLink(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {
-    // The DVR sits on the installer's network; its configuration (with passwords) is not
-    // sent through a proxy.
-    manager_->setProxy(QNetworkProxy::NoProxy);
+HttpLink::HttpLink(QObject* parent) : QObject(parent) {}
+
+// The requests still running are dropped before the link goes.
+HttpLink::~HttpLink() {
+    awaited_.reset();
+    unawaited_.clear();
 }
 
-HttpLink::~HttpLink() { AbortAwaited(); }
-
 void HttpLink::SetTarget(const QString& host, int port) {
-    host_ = host;
+    host_ = host.toStdString();
     port_ = port;
 }
 
 QString HttpLink::Url() const {
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(host_);
-    url.setPort(port_);
-    url.setPath(QStringLiteral("/cgi-bin/webapp.cgi"));
-    return url.toString();
+    return QStringLiteral("http://%1:%2%3")
+        .arg(QString::fromStdString(host_))
+        .arg(port_)
+        .arg(QLatin1String(kTarget.data(), static_cast<qsizetype>(kTarget.size())));
 }
 
-QByteArray HttpLink::RequestBody(std::string_view frames) {
-    QByteArray body("MODE=5&OP=16&LEN=");
-    body += QByteArray::number(static_cast<qulonglong>(frames.size()));
+std::string HttpLink::RequestBody(std::string_view frames) {
+    std::string body = "MODE=5&OP=16&LEN=";
+    body += std::to_string(frames.size());
     body += "&REQ=";
-    body += QByteArray(frames.data(), static_cast<qsizetype>(frames.size()));
+    body += frames;
     return body;
 }
 
+platform::HttpPostRequest HttpLink::StepRequest(std::string_view frames) const {
+    platform::HttpPostRequest request;
+    request.host = host_;
+    request.port = static_cast<std::uint16_t>(std::clamp(port_, 0, 65535));
+    request.target = std::string(kTarget);
+    request.headerLines = {std::string(kContentType)};
+    request.body = RequestBody(frames);
+    request.timeouts = {kStepTimeout, kStepTimeout, kStepTimeout};
+    request.maxBodyBytes = kMaxAnswerBytes;
+    return request;
+}
+
 void HttpLink::Post(std::uint64_t request, std::string_view frames, bool awaited) {
-    if (awaited)
+    if (awaited) {
         AbortAwaited();
-    QNetworkRequest http{QUrl(Url())};
-    http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    http.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply* reply = manager_->post(http, RequestBody(frames));
-    reply->setProperty(kAnswerProperty, QByteArray());
-    if (awaited)
-        awaited_ = reply;
-    connect(reply, &QNetworkReply::readyRead, this, [reply] {
-        QByteArray answer = reply->property(kAnswerProperty).toByteArray();
-        answer += reply->read(kMaxAnswerBytes - answer.size());
-        reply->setProperty(kAnswerProperty, answer);
-        if (answer.size() >= kMaxAnswerBytes && !reply->property(kCutProperty).toBool()) {
-            reply->setProperty(kCutProperty, true);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, request] { Finished(reply, request); });
-}
-
-void HttpLink::AbortAwaited() {
-    QNetworkReply* reply = awaited_;
-    awaited_ = nullptr;
-    if (reply) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        awaitedRequest_ = request;
+        awaited_ = std::make_unique<platform::AsyncHttpPost>(
+            StepRequest(frames), this,
+            [this, request](platform::HttpPostAnswer answer) { Answered(request, std::move(answer)); });
+        return;
     }
+    // Its answer goes nowhere; the request is let go once it has ended.
+    const auto slot = unawaited_.emplace(unawaited_.end());
+    *slot = std::make_unique<platform::AsyncHttpPost>(StepRequest(frames), this,
+                                                      [this, slot](platform::HttpPostAnswer) { unawaited_.erase(slot); });
 }
 
-void HttpLink::Finished(QNetworkReply* reply, std::uint64_t request) {
-    reply->deleteLater();
-    if (reply != awaited_)
-        return;  // an answer nobody waits for
-    awaited_ = nullptr;
+void HttpLink::AbortAwaited() { awaited_.reset(); }
+
+void HttpLink::Answered(std::uint64_t request, platform::HttpPostAnswer answer) {
+    if (!awaited_ || request != awaitedRequest_)
+        return;
+    awaited_.reset();
+    // Any HTTP response counts, whatever its status, also one that broke off: the markers
+    // in the body decide.
     std::optional<std::string> body;
-    const bool cut = reply->property(kCutProperty).toBool();
-    // Any HTTP response counts, whatever its status: the markers in the body decide.
-    if (cut || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        QByteArray answer = reply->property(kAnswerProperty).toByteArray();
-        if (!cut)
-            answer += reply->read(kMaxAnswerBytes - answer.size());
-        body = answer.toStdString();
-    }
+    if (answer.statusCode > 0)
+        body = std::move(answer.body);
     if (onAnswer)
         onAnswer(request, std::move(body));
 }

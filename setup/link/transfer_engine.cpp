@@ -235,7 +235,7 @@ void TransferEngine::HandleReadReply(Out& out, std::string_view text) {
         return;
     switch (*reply.code) {
     case kCmdReadRefused:
-        if (reply.status == ReplyStatus::Malformed)
+        if (!reply.intact())
             EndWithMessage(out, msg::kBadChecksum);
         else
             EndWithMessage(out, std::get<RefusedReply>(reply.fields).reason == 1 ? msg::kRefusedReasonOne
@@ -305,7 +305,7 @@ void TransferEngine::HandleWriteReply(Out& out, std::string_view text) {
         return;
     switch (*reply.code) {
     case kCmdWriteRefused: {
-        if (reply.status == ReplyStatus::Malformed) {
+        if (!reply.intact()) {
             EndWithMessage(out, msg::kBadChecksum);
             break;
         }
@@ -321,9 +321,9 @@ void TransferEngine::HandleWriteReply(Out& out, std::string_view text) {
         break;
     }
     case kCmdWriteAccepted: {
-        // Every branch below acts on the generation or the count: a damaged acceptance
-        // decides nothing.
-        if (!reply.intact()) {
+        // Its checksum counts only where data follow: before that, DVRs answer the start
+        // frame with any checksum.
+        if (reply.status == ReplyStatus::Malformed) {
             EndWithMessage(out, msg::kBadChecksum);
             break;
         }
@@ -339,6 +339,8 @@ void TransferEngine::HandleWriteReply(Out& out, std::string_view text) {
         } else if (!languageConfirmed_) {
             // No data yet: the DVR's answer to a bare end frame starts the language check.
             Send(out, BuildEndFrame(record_.layout));
+        } else if (!reply.intact()) {
+            EndWithMessage(out, msg::kBadChecksum);
         } else {
             announcedPackets_ = accepted.packetCount;
             SendWriteData(out);
@@ -357,14 +359,14 @@ void TransferEngine::HandleWriteReply(Out& out, std::string_view text) {
             EndWithMessage(out, msg::kWriteFinished);
         break;
     case kCmdWriteFailed:
-        if (!reply.intact())
-            break;
-        if (record_.layout == SettingsLayout::Old || languageConfirmed_) {
-            EndWithMessage(out, msg::kTransferFailed);
-        } else {
+        if (record_.layout == SettingsLayout::New && !languageConfirmed_) {
+            // The DVR's answer to the bare end frame asks for the language check, whatever
+            // its checksum says.
             if (link_ == TransferLink::Network)
                 networkTicks_ = 0;
             Send(out, std::string(kLanguageQueryFrame));
+        } else if (reply.intact()) {
+            EndWithMessage(out, msg::kTransferFailed);
         }
         break;
     default: break;

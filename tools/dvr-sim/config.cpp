@@ -161,6 +161,13 @@ Setter SetupOptional(std::optional<T> SetupFaults::*field, T low, T high) {
     return OptionalNumber<T>([field](Config& c) -> std::optional<T>& { return c.setup.faults.*field; }, low, high);
 }
 
+Setter SetupFlag(bool SetupFaults::*field) {
+    return [=](Config& c, const std::string&) {
+        c.setup.faults.*field = true;
+        return true;
+    };
+}
+
 // A command code as two hex digits ("15").
 Setter SetupCode(std::optional<std::uint8_t> SetupFaults::*field) {
     return [=](Config& c, const std::string& v) {
@@ -328,12 +335,10 @@ const std::map<std::string, Option>& Options() {
         {"--setup-silent", {true, SetupCode(&SetupFaults::silentCode)}},
         {"--setup-drop-packet", {true, SetupOptional<int>(&SetupFaults::dropPacket, 0, 65535)}},
         {"--setup-repeat-packet", {true, SetupOptional<int>(&SetupFaults::repeatPacket, 0, 65535)}},
-        {"--setup-crlf",
-         {false,
-          [](Config& c, const std::string&) {
-              c.setup.faults.crlf = true;
-              return true;
-          }}},
+        {"--setup-crlf", {false, SetupFlag(&SetupFaults::crlf)}},
+        {"--setup-refusal-checksum", {false, SetupFlag(&SetupFaults::refusalChecksum)}},
+        {"--setup-wrong-handshake-accept-checksum", {false, SetupFlag(&SetupFaults::wrongHandshakeAcceptChecksum)}},
+        {"--setup-wrong-handshake-fail-checksum", {false, SetupFlag(&SetupFaults::wrongHandshakeFailChecksum)}},
     };
     return options;
 }
@@ -435,6 +440,15 @@ The configuration side (MODE 5 OP 16, and the serial line):
   --setup-drop-packet N     a read leaves data packet N out
   --setup-repeat-packet N   a read sends packet N twice and leaves the next one out
   --setup-crlf              HTTP answer lines end in CR LF
+
+Reply forms the protocol allows, which a setup program must take:
+  --setup-refusal-checksum  refusals end with the frame's two checksum digits
+  --setup-wrong-handshake-accept-checksum
+                            a write's acceptance before its language query carries
+                            a wrong checksum
+  --setup-wrong-handshake-fail-checksum
+                            the failure (0x18) that asks a new-layout write for its
+                            language query carries a wrong checksum
 )";
 }
 

@@ -222,6 +222,7 @@ void SetupDvr::HandleFrame(const Frame& frame, SetupAnswer& answer) {
                     fields.push_back(static_cast<std::uint8_t>(letter));
                 }
                 answer.lines.push_back(Reply(kLanguageList, fields));
+                languageListed_ = true;
             }
             break;
         default:
@@ -249,6 +250,7 @@ void SetupDvr::AnswerReadStart(const Frame& frame, SetupAnswer& answer) {
     if (!frame.sound || frame.bytes.size() != kStartFields || frame.bytes[4] != kPasswordLength) {
         return;
     }
+    languageListed_ = false;
     if (const auto reason = Refusal(frame)) {
         answer.lines.push_back(RefusalReply(kReadRefused, *reason));
         return;
@@ -309,7 +311,7 @@ void SetupDvr::AnswerWriteStart(const Frame& frame, SetupAnswer& answer) {
     packetsSeen_.assign(static_cast<std::size_t>(SetupPacketTotal(layout_)), 0);
     std::vector<std::uint8_t> accepted{static_cast<std::uint8_t>(layout_ == SetupLayout::New ? 1 : 0), 0};
     PushWord(accepted, packetsSeen_.size());
-    answer.lines.push_back(Reply(kWriteAccepted, accepted));
+    answer.lines.push_back(Reply(kWriteAccepted, accepted, faults_.wrongHandshakeAcceptChecksum && !languageListed_));
 }
 
 void SetupDvr::TakeDataPacket(const Frame& frame) {
@@ -340,17 +342,24 @@ void SetupDvr::AnswerEndFrame(const Frame& frame, SetupAnswer& answer) {
     const bool complete = writing_ && !writeDamaged_ &&
                           Word(frame.bytes, 0) == static_cast<std::uint16_t>(packetsSeen_.size()) &&
                           std::all_of(packetsSeen_.begin(), packetsSeen_.end(), [](int n) { return n == 1; });
+    // A new-layout end frame with no data before it, in a write that has not had its
+    // language list yet: the failure asks for the language query.
+    const bool handshake = writing_ && layout_ == SetupLayout::New && !languageListed_ &&
+                           std::all_of(packetsSeen_.begin(), packetsSeen_.end(), [](int n) { return n == 0; });
     writing_ = false;
+    if (!handshake) {
+        languageListed_ = false;
+    }
     if (complete) {
         image_ = staging_;
         ++writesApplied_;
         answer.lines.push_back(Reply(kWriteCompleted, {}));
     } else {
-        answer.lines.push_back(Reply(kWriteFailed, {}));
+        answer.lines.push_back(Reply(kWriteFailed, {}, handshake && faults_.wrongHandshakeFailChecksum));
     }
 }
 
-std::string SetupDvr::Reply(std::uint8_t code, const std::vector<std::uint8_t>& fields) const {
+std::string SetupDvr::Reply(std::uint8_t code, const std::vector<std::uint8_t>& fields, bool wrongChecksum) const {
     std::string text = "X";
     AppendHex(text, code);
     unsigned sum = code;
@@ -358,7 +367,7 @@ std::string SetupDvr::Reply(std::uint8_t code, const std::vector<std::uint8_t>& 
         AppendHex(text, b);
         sum += b;
     }
-    if (faults_.badChecksumCode == code) {
+    if (wrongChecksum || faults_.badChecksumCode == code) {
         ++sum;
     }
     AppendHex(text, static_cast<std::uint8_t>(sum & 0xFF));
@@ -366,12 +375,16 @@ std::string SetupDvr::Reply(std::uint8_t code, const std::vector<std::uint8_t>& 
     return text;
 }
 
-// A refusal has no checksum: its reason as two decimal digits.
-std::string SetupDvr::RefusalReply(std::uint8_t code, int reason) {
+// A refusal's reason is two decimal digits; the checksum behind them is optional and
+// counts them as the hex byte they spell.
+std::string SetupDvr::RefusalReply(std::uint8_t code, int reason) const {
+    const auto digits = static_cast<std::uint8_t>((reason / 10 % 10) * 16 + reason % 10);
+    if (faults_.refusalChecksum) {
+        return Reply(code, {digits});
+    }
     std::string text = "X";
     AppendHex(text, code);
-    text += static_cast<char>('0' + reason / 10 % 10);
-    text += static_cast<char>('0' + reason % 10);
+    AppendHex(text, digits);
     text += 'Y';
     return text;
 }

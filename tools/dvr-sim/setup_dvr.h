@@ -14,6 +14,10 @@
 // A start frame must carry the model code 0xCC and the image's system password (refusal
 // reasons 2 and 1); an image without a password lets any password in. Damaged frames get
 // no answer.
+//
+// A new-layout write begins with a handshake: its first acceptance 0x12 is answered with a
+// bare end frame, whose 0x18 asks for the language query; only after the language list
+// does the write start again and carry its data.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +44,11 @@ struct SetupFaults {
     std::optional<std::uint8_t> silentCode;       // frames of this code get no answer at all
     std::string languages = "EKJSGF";             // the on-screen languages the DVR lists
     bool crlf = false;                            // HTTP answer lines end in CR LF
+
+    // Reply forms the protocol leaves to the DVR; a setup program must take each.
+    bool refusalChecksum = false;              // refusals end with the frame's two checksum digits
+    bool wrongHandshakeAcceptChecksum = false; // a write's acceptance before its language query
+    bool wrongHandshakeFailChecksum = false;   // the 0x18 that asks for the language query
 
     friend bool operator==(const SetupFaults&, const SetupFaults&) = default;
 };
@@ -108,9 +117,10 @@ private:
     void AnswerEndFrame(const Frame& frame, SetupAnswer& answer);
     // The refusal reason for a start frame, if it is refused.
     std::optional<int> Refusal(const Frame& frame);
-    // A reply frame of `code` with these field bytes and its checksum.
-    std::string Reply(std::uint8_t code, const std::vector<std::uint8_t>& fields) const;
-    static std::string RefusalReply(std::uint8_t code, int reason);
+    // A reply frame of `code` with these field bytes and its checksum (a wrong one when
+    // `wrongChecksum`, or when the faults say so for the code).
+    std::string Reply(std::uint8_t code, const std::vector<std::uint8_t>& fields, bool wrongChecksum = false) const;
+    std::string RefusalReply(std::uint8_t code, int reason) const;
 
     mutable std::mutex mutex_;
     SetupLayout layout_;
@@ -120,6 +130,8 @@ private:
     std::vector<std::uint8_t> received_;
     std::size_t writesApplied_ = 0;
 
+    // The language list went out since the last write ended: the handshake is over.
+    bool languageListed_ = false;
     // A write in progress: the image it builds and the packets it got.
     bool writing_ = false;
     bool writeDamaged_ = false;

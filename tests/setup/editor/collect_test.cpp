@@ -157,17 +157,35 @@ TEST_F(CollectTest, EmptiedBoxesAreRefilledOrCleared) {
     WriteText(expected.networkNew, network::kDdnsHost2, "");
     EXPECT_EQ(Record(), expected);
 
-    // The FTP host and password of the new layout clear, as when the boxes are left.
-    ShowTab(SetupTab::Event);
-    Type(Box("txtFtpServerIP"), QStringLiteral("ftp.example.com"));
-    Type(Box("txtFtpPassword"), QStringLiteral("secret"));
-    Leave(Form());
-    ASSERT_EQ(ReadText(Record().eventNew, event::kFtpPassword), "secret");
-    Box("txtFtpServerIP")->clear();
-    Box("txtFtpPassword")->clear();
-    EXPECT_TRUE(Form().CollectControlValues());
-    EXPECT_EQ(FieldBytes(Record().eventNew, event::kFtpHostName.offset, 32), Padded("", 32));
-    EXPECT_EQ(FieldBytes(Record().eventNew, event::kFtpPassword.offset, 13), Padded("", 13));
+    // The FTP host of the new layout clears, as when the box is left. The FTP password
+    // comes back before a command in both layouts, where leaving its box clears it.
+    for (const SettingsLayout layout : {SettingsLayout::New, SettingsLayout::Old}) {
+        SCOPED_TRACE(layout == SettingsLayout::New ? "new layout" : "old layout");
+        if (layout == SettingsLayout::Old)
+            Form().Menu_Old_Click();
+        ShowTab(SetupTab::Event);
+        Box("txtFtpServerIP")->clear();
+        Box("txtFtpPassword")->clear();
+        Type(Box("txtFtpServerIP"), QStringLiteral("10.0.0.9"));
+        Type(Box("txtFtpPassword"), QStringLiteral("secret"));
+        Leave(Form());
+        ASSERT_EQ(ReadText(Record().Event(), event::kFtpPassword), "secret");
+        Box("txtFtpServerIP")->clear();
+        Box("txtFtpPassword")->clear();
+        EXPECT_TRUE(Form().CollectControlValues());
+        if (layout == SettingsLayout::New)
+            EXPECT_EQ(FieldBytes(Record().eventNew, event::kFtpHostName.offset, 32), Padded("", 32));
+        else
+            EXPECT_EQ(Box("txtFtpServerIP")->text(), QStringLiteral("10.0.0.9"));
+        EXPECT_EQ(ReadText(Record().Event(), event::kFtpPassword), "secret");
+        EXPECT_EQ(Box("txtFtpPassword")->text(), QStringLiteral("secret"));
+
+        Box("txtFtpPassword")->setFocus(Qt::TabFocusReason);
+        Box("txtFtpPassword")->clear();
+        Leave(Form());
+        EXPECT_EQ(FieldBytes(Record().Event(), event::kFtpPassword.offset, 13), Padded("", 13));
+        EXPECT_EQ(Box("txtFtpPassword")->text(), QString());
+    }
 }
 
 TEST_F(CollectTest, CameraAndSystemTabsStoreUpToTheRefusal) {

@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_environment.h"
+#include "tools/dvr-sim/config.h"
 #include "tools/dvr-sim/setup_serial.h"
 #include "tools/dvr-sim/simulator.h"
 
@@ -380,6 +381,76 @@ TEST_F(TransferTest, WriteFaults) {
     }
 }
 
+// The simulator's configuration switches, as its command line takes them.
+dvrsim::SetupFaults SimulatorSwitches(const std::vector<std::string>& options) {
+    const dvrsim::CommandLine parsed = dvrsim::ParseCommandLine(options);
+    EXPECT_EQ(parsed.error, "");
+    return parsed.config.setup.faults;
+}
+
+// Every reply form the protocol leaves to the DVR, over each link: refusals with or without
+// their checksum, and the acceptance and the "failed" of a write's handshake with any
+// checksum. Each ends as it would with the plain form.
+TEST_F(TransferTest, EveryReplyFormTheDvrMaySend) {
+    const QString retry = Text(msg::kRetryLine1) + "\n" + Text(msg::kRetryLine2);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* menuItem;
+        QString password;
+        QStringList messages;
+    };
+    const std::vector<std::string> refusalForms[] = {{}, {"--setup-refusal-checksum"}};
+    std::vector<Case> cases;
+    for (const auto& form : refusalForms) {
+        const auto with = [&form](std::vector<std::string> more) {
+            more.insert(more.end(), form.begin(), form.end());
+            return more;
+        };
+        const bool summed = !form.empty();
+        cases.push_back({summed ? "read, wrong password, refusal with checksum" : "read, wrong password",
+                         with({}), "Menu_UpLoad", QStringLiteral("2222"), {Text(msg::kRefusedReasonOne)}});
+        cases.push_back({summed ? "write, wrong password, refusal with checksum" : "write, wrong password",
+                         with({}), "Menu_DownLoad", QStringLiteral("2222"), {Text(msg::kRefusedReasonOne)}});
+        cases.push_back({summed ? "read refused, refusal with checksum" : "read refused",
+                         with({"--setup-refuse", "2"}), "Menu_UpLoad", kDvrPassword, {Text(msg::kRefused)}});
+        cases.push_back({summed ? "write busy, refusal with checksum" : "write busy",
+                         with({"--setup-refuse", "3", "--setup-refuse-count", "1"}), "Menu_DownLoad", kDvrPassword,
+                         {retry, Text(msg::kWriteFinished)}});
+    }
+    const std::vector<std::string> handshakeForms[] = {
+        {"--setup-wrong-handshake-accept-checksum"},
+        {"--setup-wrong-handshake-fail-checksum"},
+        {"--setup-wrong-handshake-accept-checksum", "--setup-wrong-handshake-fail-checksum",
+         "--setup-refusal-checksum"},
+    };
+    for (const auto& form : handshakeForms)
+        cases.push_back({"write, handshake with any checksum", form, "Menu_DownLoad", kDvrPassword,
+                         {Text(msg::kWriteFinished)}});
+    cases.push_back({"read, every form", handshakeForms[2], "Menu_UpLoad", kDvrPassword, {Text(msg::kReadFinished)}});
+
+    for (const TransferLink mode : {TransferLink::Serial, TransferLink::Network}) {
+        SCOPED_TRACE(Name(mode));
+        // A write that stalls fails within seconds, not a minute of ticks.
+        Open(mode, {1ms, 10000ms, 200ms});
+        for (const Case& c : cases) {
+            std::string trace = c.name;
+            for (const std::string& option : c.options)
+                trace += " " + option;
+            SCOPED_TRACE(trace);
+            ResetDvr();
+            sim_->Setup().SetFaults(SimulatorSwitches(c.options));
+            LoginAnswer login;
+            login.password = c.password;
+            EXPECT_EQ(Run(c.menuItem, {login}, platform::MessageResult::Yes), c.messages);
+            ExpectEnded();
+            const bool written = c.messages.back() == Text(msg::kWriteFinished);
+            EXPECT_EQ(ImageHolds(sim_->Setup().Image(), Record()), written || c.messages.back() == Text(msg::kReadFinished));
+        }
+        sim_->Setup().SetFaults({});
+    }
+}
+
 // A refusal the DVR may lift asks the question; Yes sends the retry over the same link and
 // the write goes on to the end.
 TEST_F(TransferTest, RetryAfterARefusal) {
@@ -665,6 +736,37 @@ TEST_F(TransferTest, SerialPortRestoredAtStartUp) {
             EXPECT_EQ(ReadProgramSetting(QStringLiteral("Properties"), QStringLiteral("CommPort")),
                       QString::number(link_->Serial().Port().PortNumber()));
         }
+    }
+}
+
+// The very first start, on a machine whose first serial port does not open: there was no
+// port used last time, so none is reported as such; the window starts with no port open.
+// A stored port that fails is still reported.
+TEST_F(TransferTest, FirstStartWithoutASerialPortSaysNothing) {
+    MapComPort(1, QStringLiteral("/nonexistent/ttyKTR1"));
+    for (const char* stored : {"", "1"}) {
+        SCOPED_TRACE(*stored ? "port 1 stored" : "nothing stored");
+        form_.reset();
+        link_.reset();
+        ForgetProgramSetting("Communication");
+        if (*stored)
+            StoreSetting("Properties", "CommPort", QLatin1String(stored));
+        else
+            ForgetSetting("Properties", "CommPort");
+        link_ = std::make_unique<TransferCommands>(session_, kPatient);
+        platform::MessageInterceptor messages;
+        OpenMainForm(VideoType::Ntsc, link_->Hooks());
+        link_->Attach(*form_);
+        EXPECT_EQ(messages.Texts(), *stored ? QStringList{Text(msg::kReopenFailedBefore) + "1" +
+                                                          Text(msg::kReopenFailedAfter)}
+                                            : QStringList{});
+        EXPECT_FALSE(link_->Serial().Port().IsOpen());
+        for (int port = 1; port <= 4; ++port)
+            EXPECT_FALSE(form_->MenuItem(QStringLiteral("Menu_Com%1").arg(port))->isChecked()) << port;
+        EXPECT_EQ(form_->StatusPanel(QStringLiteral("status"))->property("icon").toString(), QStringLiteral("OFF"));
+        EXPECT_EQ(form_->StatusPanel(QStringLiteral("Setup"))->text(), QStringLiteral("Network"));
+        EXPECT_EQ(ReadProgramSetting(QStringLiteral("Properties"), QStringLiteral("CommPort")),
+                  *stored ? std::optional<QString>(QLatin1String(stored)) : std::nullopt);
     }
 }
 

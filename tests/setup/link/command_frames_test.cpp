@@ -92,6 +92,19 @@ TEST(CommandFrames, RepliesOfEveryKind) {
         EXPECT_EQ(p.data, (std::vector<std::uint8_t>{0, 1, 1, 0}));
         EXPECT_EQ(ParseReply("X1500680C0004000101008EY").status, ReplyStatus::BadChecksum);
     }
+    {
+        // A refusal with or without its checksum; its reason is decimal either way.
+        const Reply bare = ParseReply("X1310Y");
+        EXPECT_TRUE(bare.intact());
+        EXPECT_EQ(std::get<RefusedReply>(bare.fields).reason, 10);
+        const Reply summed = ParseReply("X131023Y");
+        EXPECT_TRUE(summed.intact());
+        EXPECT_EQ(std::get<RefusedReply>(summed.fields).reason, 10);
+        EXPECT_EQ(ParseReply("X131024Y").status, ReplyStatus::BadChecksum);
+        EXPECT_EQ(std::get<RefusedReply>(ParseReply("X031A1DY").fields).reason, -1);
+    }
+    // Checksum digits that are not hex digits make a wrong checksum, not a malformed reply.
+    EXPECT_EQ(ParseReply("X120100007A?DY").status, ReplyStatus::BadChecksum);
     EXPECT_TRUE(ParseReply("X1717Y").intact());
     EXPECT_EQ(ParseReply("X1716Y").status, ReplyStatus::BadChecksum);
     EXPECT_TRUE(ParseReply("X1818Y").intact());
@@ -137,6 +150,9 @@ TEST(CommandFrames, MalformedRepliesAreRefused) {
         "X12010000-A8DY",          // not a hex digit
         "X1301",                   // refusal without Y
         "X13 1Y",                  // refusal with a blank
+        "X13011Y",                 // refusal with half a checksum
+        "X1301144Y",               // refusal with more than a checksum
+        "X13 114Y",                // a blank in a refusal with a checksum
         "X1500680C0004000101008FFY",  // data one digit longer than its length field
         "X1500680C0005000101008FY",   // length field larger than the data
         "X1500680C00FFY",             // length field far beyond the text

@@ -428,7 +428,12 @@ TEST_F(TransferEngineTest, WriteEndings) {
         {"refusal not readable", SettingsLayout::New, {"X13+1Y"}, {}, {tr::ShowMessage{msg::kBadChecksum}}},
         {"other generation", SettingsLayout::New, {Accepted(0x12, 0, 113)}, {"X16007A90Y"},
          {tr::ShowText{"Version Error"}}},
-        {"acceptance damaged", SettingsLayout::New, {Accepted(0x12, 1, 122, 1)}, {}, {tr::ShowMessage{msg::kBadChecksum}}},
+        // Only the acceptance that data would follow is held to its checksum.
+        {"acceptance before the data damaged", SettingsLayout::New,
+         {Accepted(0x12, 1, 122, 1), "X1818Y", confirmList, Accepted(0x12, 1, 122, 1)},
+         {"X16007A90Y", "X3030Y", "X1100CC007A063332343133328CY"}, {tr::ShowMessage{msg::kBadChecksum}}},
+        {"other generation, damaged", SettingsLayout::New, {Accepted(0x12, 0, 113, 1)}, {"X16007A90Y"},
+         {tr::ShowText{"Version Error"}}},
         {"language list damaged", SettingsLayout::New, {"X120100007A8DY", "X1818Y", Frame({0x31, 1, 'E'}, 1)},
          {"X16007A90Y", "X3030Y"}, {tr::ShowMessage{msg::kBadChecksum}}},
         {"language not offered", SettingsLayout::New, {"X120100007A8DY", "X1818Y", Frame({0x31, 3, 'K', 'G', 'Q'})},
@@ -456,22 +461,91 @@ TEST_F(TransferEngineTest, WriteEndings) {
 }
 
 // Replies that decide nothing are passed over, and on the serial line the reply time-out
-// is armed again after each, so the write still ends.
+// is armed again after each, so the write still ends. A damaged "failed" decides nothing
+// once the language is confirmed, nor in the old layout.
 TEST_F(TransferEngineTest, IgnoredSerialRepliesKeepATimeOut) {
+    record_.layout = SettingsLayout::Old;
     engine_.StartWrite(TransferLink::Serial, "4CH DVR", "324132");
-    for (const char* reply : {"X1716Y", "X1819Y", "X9999Y", "X2200Y", "XY", "X0301Y"}) {
+    for (const char* reply : {"X1716Y", "X1819Y", "X18Y", "X9999Y", "X2200Y", "XY", "X0301Y"}) {
         SCOPED_TRACE(reply);
         const TransferActions a = engine_.OnSerialReply(reply);
         EXPECT_EQ(a, (TransferActions{tr::StopTimer{TransferTimer::Receive}, tr::StartTimer{TransferTimer::Receive}}));
         EXPECT_TRUE(engine_.WriteInProgress());
     }
-    // The damaged "failed" is not taken for a request of the language list.
-    EXPECT_FALSE(engine_.LanguageConfirmed());
     EXPECT_EQ(engine_.OnTimer(TransferTimer::Receive, true), TransferActions{}) << "characters are still coming";
     EXPECT_EQ(engine_.OnTimer(TransferTimer::Receive),
               (TransferActions{tr::StopTimer{TransferTimer::Receive}, tr::CloseProgress{}, tr::ShowMessage{msg::kNoAnswer}}));
     ExpectEnded();
     EXPECT_TRUE(engine_.OnSerialReply("X1717Y").empty()) << "late replies are dropped";
+}
+
+// Before the language is confirmed (new layout) the DVR's "failed" asks for the language
+// query and its acceptance for the bare end frame, whatever their checksums say; over
+// either link.
+TEST_F(TransferEngineTest, HandshakeRepliesWithAnyChecksum) {
+    for (const TransferLink link : {TransferLink::Serial, TransferLink::Network}) {
+        for (const char* failed : {"X1818Y", "X1819Y", "X1800Y", "X18ZZY", "X18Y"}) {
+            SCOPED_TRACE(std::string(failed) + (link == TransferLink::Serial ? " serial" : " network"));
+            std::uint64_t request = 0;
+            const auto reply = [&](const std::string& text) {
+                const TransferActions a = link == TransferLink::Serial
+                                              ? engine_.OnSerialReply(text)
+                                              : engine_.OnHttpAnswer(request, "<start>\n" + text + "\n<end>");
+                const auto posts = All<tr::PostFrames>(a);
+                if (!posts.empty())
+                    request = posts.back().request;
+                std::vector<std::string> sent = SentFrames(a);
+                for (const auto& post : posts)
+                    sent.push_back(post.frames);
+                return sent;
+            };
+            const TransferActions start = engine_.StartWrite(link, "4CH DVR", "324132");
+            if (link == TransferLink::Network)
+                request = All<tr::PostFrames>(start).at(0).request;
+            EXPECT_EQ(reply(Accepted(0x12, 1, 122, 7)), std::vector<std::string>{"X16007A90Y"});
+            EXPECT_EQ(reply(failed), std::vector<std::string>{"X3030Y"});
+            EXPECT_EQ(reply(Frame({0x31, 1, 'E'})), std::vector<std::string>{"X1100CC007A063332343133328CY"});
+            EXPECT_TRUE(engine_.LanguageConfirmed());
+            EXPECT_TRUE(engine_.WriteInProgress());
+            engine_.OnProgressClosed();
+        }
+    }
+}
+
+// A refusal reads its reason with or without the frame's checksum; a checksum that is there
+// must be right.
+TEST_F(TransferEngineTest, RefusalsWithAndWithoutAChecksum) {
+    struct Case {
+        TransferKind kind;
+        const char* reply;
+        TransferAction last;
+    };
+    const Case cases[] = {
+        {TransferKind::Read, "X0301Y", tr::ShowMessage{msg::kRefusedReasonOne}},
+        {TransferKind::Read, "X030104Y", tr::ShowMessage{msg::kRefusedReasonOne}},
+        {TransferKind::Read, "X030206Y", tr::ShowMessage{msg::kBadChecksum}},
+        {TransferKind::Read, "X03090CY", tr::ShowMessage{msg::kRefused}},
+        {TransferKind::Read, "X03091Y", tr::ShowMessage{msg::kBadChecksum}},
+        {TransferKind::Write, "X130114Y", tr::ShowMessage{msg::kRefusedReasonOne}},
+        {TransferKind::Write, "X130215Y", tr::ShowMessage{msg::kRefused}},
+        {TransferKind::Write, "X1302Y", tr::ShowMessage{msg::kRefused}},
+        {TransferKind::Write, "X130216Y", tr::ShowMessage{msg::kBadChecksum}},
+        {TransferKind::Write, "X1302ZZY", tr::ShowMessage{msg::kBadChecksum}},
+        {TransferKind::Write, "X130316Y", tr::AskRetry{}},
+        {TransferKind::Write, "X1303Y", tr::AskRetry{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        if (c.kind == TransferKind::Read)
+            engine_.StartRead(TransferLink::Serial, "4CH DVR", "324132");
+        else
+            engine_.StartWrite(TransferLink::Serial, "4CH DVR", "324132");
+        const TransferActions a = engine_.OnSerialReply(c.reply);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a.back(), c.last);
+        engine_.OnRetryAnswer(false);
+        ExpectEnded();
+    }
 }
 
 TEST_F(TransferEngineTest, RetryQuestion) {

@@ -6,6 +6,7 @@
 
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
+#include "tests/platform/raw_http_peer.h"
 #include "tests/support/test_environment.h"
 #include "tools/dvr-sim/simulator.h"
 
@@ -15,14 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace setup;
@@ -152,9 +149,26 @@ TEST(SerialLinkTest, AMissingDeviceDoesNotOpen) {
     EXPECT_EQ(port.PortNumber(), 3);
 }
 
-TEST(HttpLinkTest, RequestBody) {
-    EXPECT_EQ(HttpLink::RequestBody("X3030Y"), QByteArray("MODE=5&OP=16&LEN=6&REQ=X3030Y"));
-    EXPECT_EQ(HttpLink::RequestBody(""), QByteArray("MODE=5&OP=16&LEN=0&REQ="));
+// The request as the DVR's small web server receives it, byte for byte: the request line,
+// Host, the one header line of the form, its length, and the body.
+TEST(HttpLinkTest, RequestBytes) {
+    EXPECT_EQ(HttpLink::RequestBody(""), "MODE=5&OP=16&LEN=0&REQ=");
+    testing_support::RawHttpPeer peer(testing_support::RawHttpPeer::Answer("HTTP/1.0 200 OK\r\n\r\n<start>\n<end>\n"));
+    HttpLink link;
+    link.SetTarget(QStringLiteral("127.0.0.1"), peer.Port());
+    std::optional<std::optional<std::string>> answer;
+    link.onAnswer = [&](std::uint64_t, std::optional<std::string> body) { answer = std::move(body); };
+    const std::string start = "X0100CC007A0631323334000017Y";
+    link.Post(1, start, true);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), kPatienceMs);
+    EXPECT_EQ(*answer, std::optional<std::string>("<start>\n<end>\n"));
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(peer.Requests()[0], "POST /cgi-bin/webapp.cgi HTTP/1.0\r\n"
+                                  "Host: 127.0.0.1:" + std::to_string(peer.Port()) + "\r\n"
+                                  "Content-Type:application/x-www-form-urlencoded\r\n"
+                                  "Content-Length: 52\r\n"
+                                  "\r\n"
+                                  "MODE=5&OP=16&LEN=28&REQ=" + start);
 }
 
 // One awaited request at a time: a new one replaces the old, an abort silences it, and an
@@ -189,7 +203,7 @@ TEST(HttpLinkTest, AnswersOfTheAwaitedRequestOnly) {
     // The request goes out from this thread's event loop.
     QTRY_COMPARE_WITH_TIMEOUT(sim.CommandBodies().size(), std::size_t{2}, kPatienceMs);
     link.AbortAwaited();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // an abandoned request was stopped before it could answer
     EXPECT_EQ(answers.size(), 1u);
     sim.Setup().SetFaults({});
 
@@ -199,7 +213,7 @@ TEST(HttpLinkTest, AnswersOfTheAwaitedRequestOnly) {
     link.Post(5, "X3030Y", true);
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), std::size_t{2}, kPatienceMs);
     EXPECT_EQ(answers[1].first, 5u);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // an abandoned request was stopped before it could answer
     EXPECT_EQ(answers.size(), 2u);
 
     // Nothing listening: no answer at all, reported as such.
@@ -213,38 +227,18 @@ TEST(HttpLinkTest, AnswersOfTheAwaitedRequestOnly) {
 // A peer that never stops sending is cut off; what came is handed over (without markers
 // the transfer then ends with its message).
 TEST(HttpLinkTest, AnEndlessAnswerIsCut) {
-    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(server, 1), 0);
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread peer([server] {
-        const int client = ::accept(server, nullptr, nullptr);
-        char request[4096];
-        [[maybe_unused]] const ssize_t n = ::read(client, request, sizeof request);
-        const std::string head = "HTTP/1.0 200 OK\r\n\r\n<start>\n";
-        ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
-        const std::string chunk(4096, 'X');
-        for (int i = 0; i < 4096; ++i) {  // 16 MB, unless the reader hangs up first
-            if (::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0)
-                break;
-        }
-        ::close(client);
-    });
+    testing_support::RawHttpPeer peer(
+        testing_support::RawHttpPeer::Endless("HTTP/1.0 200 OK\r\n\r\n<start>\n", std::string(4096, 'X')));
     HttpLink link;
-    link.SetTarget(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+    link.SetTarget(QStringLiteral("127.0.0.1"), peer.Port());
     std::optional<std::optional<std::string>> answer;
     link.onAnswer = [&](std::uint64_t, std::optional<std::string> body) { answer = std::move(body); };
     link.Post(1, "X3030Y", true);
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), kPatienceMs);
     ASSERT_TRUE(answer->has_value());
-    EXPECT_EQ((*answer)->size(), static_cast<std::size_t>(HttpLink::kMaxAnswerBytes));
+    EXPECT_EQ((*answer)->size(), HttpLink::kMaxAnswerBytes);
     EXPECT_EQ((*answer)->substr(0, 8), "<start>\n");
-    peer.join();
-    ::close(server);
+    EXPECT_TRUE(peer.WaitForHangUp(std::chrono::milliseconds(kPatienceMs)));
 }
 
 }  // namespace
