@@ -116,6 +116,8 @@ void PictureDecoder::StartPicture() {
     }
     if (!secondField_)
         target->serial = ++ch_.lastSerial;
+    if (!framePicture_ && !secondField_)
+        d_.KeepPlanesBeforeOverwrite(ch_, *target);
 
     const int widths[3] = {d_.codedWidth_, d_.chromaWidth_, d_.chromaWidth_};
     for (int p = 0; p < 3; ++p) {
