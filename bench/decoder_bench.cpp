@@ -10,7 +10,7 @@
 // [least-most]. Times are the decoding thread's own processor time.
 //   decoder_bench [--rounds N] [--content bench|long-gop] [--only DECODER] [--baseline LIB.so]
 // --only runs one decoder (ours-planar, ours, ours-deinterlace, libavcodec, libmpeg2) for
-// profilers, without ratios. --baseline loads another build of our decoder (a shared library
+// profilers, without ratios to the anchors (with --baseline, beside the other build's same run). --baseline loads another build of our decoder (a shared library
 // of the same sources, e.g. main's) and runs it in the same rounds, for before and after
 // figures. Built without the anchors (KTR_BENCH_ANCHORS 0) this is decoder_profile: ours alone,
 // for valgrind, which cannot run the anchors' libraries.
@@ -407,7 +407,9 @@ int main(int argc, char** argv) {
             for (const auto& [key, full] : kOnly)
                 if (only == key)
                     name = full;
-            std::erase_if(contenders, [&](const Contender& c) { return c.name != name; });
+            // The same output of the other build stays, for before and after figures.
+            const std::string before = name.rfind("ours", 0) == 0 ? "before" + name.substr(4) : "";
+            std::erase_if(contenders, [&](const Contender& c) { return c.name != name && c.name != before; });
             if (contenders.empty()) {
                 std::fprintf(stderr, "decoder_bench: --only takes ours-planar, ours, ours-deinterlace, libavcodec or libmpeg2\n");
                 return 2;

@@ -4,6 +4,9 @@
 #include "media/decoder/vlc_tables.h"
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -48,7 +51,7 @@ private:
     void SetMotionFormat();
     bool DecodeIntraBlock(int b, int16_t* block);
     bool DecodeNonIntraBlock(int b, int16_t* block);
-    void FinishBlock(int b, int16_t* block, int sum, int last);
+    void FinishBlock(int b, int16_t* block, int last);
     void UpdateWeights();
     void ClearBlocks();
 
@@ -305,17 +308,18 @@ struct RowsThroughScan {
 const RowsThroughScan kRowsThroughScan;
 
 // The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
-// the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
-// 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
-// up without a branch while eight bytes of the buffer remain. Without kSaturate the weights
-// are known to keep every level of the code table within [-2047, 2047]; escapes, whose
-// levels go up to 2048, always saturate.
+// the quantiser weight of scan position i times quantiser_scale. One lookup in the pair table
+// decodes up to two coefficients; the word table takes the rest (end of block first, escapes,
+// long codes). A step needs at most 24 bits, so a full window (57 bits or more) serves two of
+// them; the window is then topped up without a branch while eight bytes of the buffer remain.
+// Without kSaturate the weights are known to keep every level of the code table within
+// [-2047, 2047]; escapes, whose levels go up to 2048, always saturate.
 struct CoefficientReader {
     enum Step { kNext, kEnd, kBroken };
 
     template <bool kIntra, bool kSaturate>
-    static bool Read(BitReader& r, const uint32_t* words, const uint16_t* weights, int alternateScan,
-                     int16_t* block, int& sum, int& last) {
+    static bool Read(BitReader& r, const DctPair* pairs, const uint32_t* words, const uint16_t* weights,
+                     int alternateScan, int16_t* block, int& last) {
         r.Refill();
         uint64_t cache = r.cache_;
         int bits = r.bits_;
@@ -324,7 +328,6 @@ struct CoefficientReader {
         const uint8_t* const fastEnd = r.end_ - r.pos_ >= 8 ? r.end_ - 8 : r.pos_ - 1;
         const uint8_t* const scan = kScan[alternateScan];
         int i = kIntra ? 0 : -1;
-        int total = sum;
 
         auto store = [&](int level, int sign, bool saturate) {  // sign: 0 or -1
             int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
@@ -332,21 +335,22 @@ struct CoefficientReader {
                 const int limit = 2047 - sign;  // saturate to [-2048, 2047]
                 value = value < limit ? value : limit;
             }
-            value = (value ^ sign) - sign;
-            block[scan[i]] = static_cast<int16_t>(value);
-            total += value;
+            block[scan[i]] = static_cast<int16_t>((value ^ sign) - sign);
         };
-        // The window's path from one code to the next is one lookup and one shift.
-        auto step = [&]() -> Step {
+        auto consume = [&](int n) {
+            cache <<= n;
+            bits -= n;
+        };
+        // One code through the word table.
+        auto wordStep = [&]() -> Step {
             uint32_t word = words[cache >> (64 - kDctWordRootBits)];
-            if (DctIsSpecial(word)) [[unlikely]] {
+            if (DctIsSpecial(word)) {
                 if (DctKind(word) == kDctSpecialSubTable)
                     word = words[DctSubTableStart(word) +
                                  static_cast<int>((cache << kDctWordRootBits) >> (64 - DctBits(word)))];
                 if (DctIsSpecial(word)) {
                     if (DctKind(word) == kDctSpecialEndOfBlock) {
-                        cache <<= DctBits(word);
-                        bits -= DctBits(word);
+                        consume(DctBits(word));
                         return kEnd;
                     }
                     if (DctKind(word) != kDctSpecialEscape)
@@ -354,29 +358,46 @@ struct CoefficientReader {
                     const int run = static_cast<int>((cache << 6) >> 58);
                     const int raw = static_cast<int>((cache << 12) >> 52);
                     const int sign = raw >= 2048 ? -1 : 0;
-                    cache <<= 24;
-                    bits -= 24;
+                    consume(24);
                     i += run + 1;
-                    if (i > 63) [[unlikely]]
+                    if (i > 63)
                         return kBroken;
                     store(sign ? 4096 - raw : raw, sign, true);
                     return kNext;
                 }
             }
-            cache <<= DctBits(word);  // the code and its sign bit
-            bits -= DctBits(word);
+            consume(DctBits(word));  // the code and its sign bit
             i += DctRunPlusOne(word);
-            if (i > 63) [[unlikely]]
+            if (i > 63)
                 return kBroken;
             store(DctLevelOf(word), DctSignOf(word), kSaturate);
+            return kNext;
+        };
+        // The window's path from one lookup to the next is one load and one shift.
+        auto step = [&]() -> Step {
+            const DctPair& e = pairs[cache >> (64 - kDctPairBits)];
+            if (e.bits == 0) [[unlikely]]
+                return wordStep();
+            consume(e.bits);
+            i += e.run1;
+            if (i > 63) [[unlikely]]
+                return kBroken;
+            store(e.level1, e.sign1, kSaturate);
+            i += e.run2;
+            if (i > 63) [[unlikely]] {
+                if (i < kDctPairEnd)
+                    return kBroken;
+                i -= kDctPairEnd;
+                return kEnd;
+            }
+            store(e.level2, e.sign2, kSaturate);
             return kNext;
         };
 
         if (!kIntra && static_cast<int64_t>(cache) < 0) {
             // The first coefficient of a non-intra block has a short form for run 0, level 1.
             const int sign = static_cast<int>(static_cast<int64_t>(cache << 1) >> 63);
-            cache <<= 2;
-            bits -= 2;
+            consume(2);
             i = 0;
             store(1, sign, kSaturate);
         }
@@ -405,7 +426,6 @@ struct CoefficientReader {
         r.bits_ = bits;
         r.pos_ = pos;
         r.Refill();
-        sum = total;
         last = i;
         return result == kEnd;
     }
@@ -440,38 +460,65 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
     // real value saturates to [-2048, 2047] like every other coefficient.
     const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
     block[0] = static_cast<int16_t>(dc);
-    int sum = dc, last = 0;
+    int last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const uint32_t* words = h_.intraVlcFormat ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
-    const bool read = saturate_[0]
-                          ? CoefficientReader::Read<true, true>(r_, words, weights_[0], h_.alternateScan, block, sum, last)
-                          : CoefficientReader::Read<true, false>(r_, words, weights_[0], h_.alternateScan, block, sum, last);
+    const bool tableOne = h_.intraVlcFormat;
+    const DctPair* pairs = tableOne ? tables_.dctPairsIntraAlt : tables_.dctPairsNext;
+    const uint32_t* words = tableOne ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
+    const bool read =
+        saturate_[0] ? CoefficientReader::Read<true, true>(r_, pairs, words, weights_[0], h_.alternateScan, block, last)
+                     : CoefficientReader::Read<true, false>(r_, pairs, words, weights_[0], h_.alternateScan, block, last);
     if (!read)
         return false;
-    FinishBlock(b, block, sum, last);
+    // The offset of mid-grey counts in the sum: 1024 is even, so the parity is the same.
+    FinishBlock(b, block, last);
     return true;
 }
 
 bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
-    int sum = 0, last = 0;
+    int last = 0;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
+    const DctPair* pairs = tables_.dctPairsNext;
     const uint32_t* words = tables_.dctWordsNext;
-    const bool read = saturate_[1]
-                          ? CoefficientReader::Read<false, true>(r_, words, weights_[1], h_.alternateScan, block, sum, last)
-                          : CoefficientReader::Read<false, false>(r_, words, weights_[1], h_.alternateScan, block, sum, last);
+    const bool read =
+        saturate_[1] ? CoefficientReader::Read<false, true>(r_, pairs, words, weights_[1], h_.alternateScan, block, last)
+                     : CoefficientReader::Read<false, false>(r_, pairs, words, weights_[1], h_.alternateScan, block, last);
     if (!read)
         return false;
-    FinishBlock(b, block, sum, last);
+    FinishBlock(b, block, last);
     return true;
 }
 
+namespace {
+
+// Whether the sum of a block's coefficients is even: the parity of the sum is that of the
+// exclusive or of all of them.
+inline bool SumIsEven(const int16_t* block) {
+#if defined(__SSE2__)
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    for (int r = 1; r < 8; ++r)
+        x = _mm_xor_si128(x, _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * r)));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 4));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 2));
+    return !(_mm_cvtsi128_si32(x) & 1);
+#else
+    int odd = 0;
+    for (int k = 0; k < 64; ++k)
+        odd ^= block[k];
+    return !(odd & 1);
+#endif
+}
+
+}  // namespace
+
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
 // The transform learns which rows can hold coefficients.
-void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
+void PictureDecoder::FinishBlock(int b, int16_t* block, int last) {
     const unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
-    const unsigned even = ~static_cast<unsigned>(sum) & 1;  // without a branch: the parity is random
+    const unsigned even = SumIsEven(block);  // without a branch: the parity is random
     block[63] = static_cast<int16_t>(block[63] ^ even);
     rowMask_[b] = rows | even << 7;
 }
