@@ -11,9 +11,9 @@ namespace {
 
 uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-template <int kWidth, int kMode, bool kAverage>
-void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int height) {
-    for (int y = 0; y < height; ++y, dst += dstStride, src += srcStride) {
+template <int kWidth, int kHeight, int kMode, bool kAverage>
+void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
+    for (int y = 0; y < kHeight; ++y, dst += dstStride, src += srcStride) {
         for (int x = 0; x < kWidth; ++x) {
             int p;
             if constexpr (kMode == 0)
@@ -29,6 +29,13 @@ void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdif
             dst[x] = static_cast<uint8_t>(p);
         }
     }
+}
+
+template <int kHeight, int kMode, bool kAverage>
+void PredictChromaScalar(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstStride, const uint8_t* srcCb,
+                         const uint8_t* srcCr, ptrdiff_t srcStride) {
+    PredictScalar<8, kHeight, kMode, kAverage>(dstCb, dstStride, srcCb, srcStride);
+    PredictScalar<8, kHeight, kMode, kAverage>(dstCr, dstStride, srcCr, srcStride);
 }
 
 void AddBlockScalar(uint8_t* dst, ptrdiff_t stride, const int16_t* block) {
@@ -94,10 +101,17 @@ void LineFilterRowScalar(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int
 
 #define KTR_PREDICT_SET(avg)                                                                     \
     {                                                                                            \
-        {PredictScalar<16, 0, avg>, PredictScalar<8, 0, avg>},                                   \
-            {PredictScalar<16, 1, avg>, PredictScalar<8, 1, avg>},                               \
-            {PredictScalar<16, 2, avg>, PredictScalar<8, 2, avg>},                               \
-            {PredictScalar<16, 3, avg>, PredictScalar<8, 3, avg>},                               \
+        {PredictScalar<16, 16, 0, avg>, PredictScalar<16, 8, 0, avg>},                           \
+            {PredictScalar<16, 16, 1, avg>, PredictScalar<16, 8, 1, avg>},                       \
+            {PredictScalar<16, 16, 2, avg>, PredictScalar<16, 8, 2, avg>},                       \
+            {PredictScalar<16, 16, 3, avg>, PredictScalar<16, 8, 3, avg>},                       \
+    }
+#define KTR_PREDICT_CHROMA_SET(avg)                                                              \
+    {                                                                                            \
+        {PredictChromaScalar<8, 0, avg>, PredictChromaScalar<4, 0, avg>},                        \
+            {PredictChromaScalar<8, 1, avg>, PredictChromaScalar<4, 1, avg>},                    \
+            {PredictChromaScalar<8, 2, avg>, PredictChromaScalar<4, 2, avg>},                    \
+            {PredictChromaScalar<8, 3, avg>, PredictChromaScalar<4, 3, avg>},                    \
     }
 
 DspKernels MakeScalar(LineFilterMean mean) {
@@ -105,6 +119,7 @@ DspKernels MakeScalar(LineFilterMean mean) {
         IdctScalar,
         IdctRowsScalar,
         {KTR_PREDICT_SET(false), KTR_PREDICT_SET(true)},
+        {KTR_PREDICT_CHROMA_SET(false), KTR_PREDICT_CHROMA_SET(true)},
         AddBlockScalar,
         PutIntraBlockScalar,
         IdctAddScalar,

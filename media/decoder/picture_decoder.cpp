@@ -655,7 +655,7 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
                                     int mvx, int mvy, bool average) {
     const int fieldShift = refField >= 0 ? 1 : 0;  // a field reference steps over two rows
     const int dstShift = framePicture_ ? fieldShift : 0;
-    const auto& predict = dsp_.predict[average];
+    const int size = height == 16 ? 0 : 1;
     {
         const int width = d_.codedWidth_;
         const int ix = x + (mvx >> 1), iy = y + (mvy >> 1);
@@ -664,7 +664,7 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
             const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
             const uint8_t* row = ref.plane[0] + (refField > 0 ? width : 0) + iy * refStep;
             uint8_t* dst = current_[0] + (dstShift ? 2 * y + parity : y) * rowStep_[0] + x;
-            predict[mode][0](dst, rowStep_[0] << dstShift, row + ix, refStep, height);
+            dsp_.predictLuma[average][mode][size](dst, rowStep_[0] << dstShift, row + ix, refStep);
             PrefetchLineAhead(row, ix + 16, 16, width, refStep, height);
         }
     }
@@ -679,9 +679,8 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
     const ptrdiff_t srcOffset = (refField > 0 ? width : 0) + iy * refStep;
     const ptrdiff_t dstOffset = (dstShift ? 2 * cy + parity : cy) * rowStep_[1] + cx;
     const ptrdiff_t dstStep = rowStep_[1] << dstShift;
-    const PredictFn chroma = predict[mode][1];
-    chroma(current_[1] + dstOffset, dstStep, ref.plane[1] + srcOffset + ix, refStep, rows);
-    chroma(current_[2] + dstOffset, dstStep, ref.plane[2] + srcOffset + ix, refStep, rows);
+    dsp_.predictChroma[average][mode][size](current_[1] + dstOffset, current_[2] + dstOffset, dstStep,
+                                            ref.plane[1] + srcOffset + ix, ref.plane[2] + srcOffset + ix, refStep);
     PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
     PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
 }

@@ -45,20 +45,31 @@ TEST(DspKernels, PredictionsMatchScalar) {
         std::mt19937 rng(7);
         constexpr ptrdiff_t kStride = 48;
         for (int iteration = 0; iteration < 2000; ++iteration) {
-            std::vector<uint8_t> src(kStride * 20), dst(kStride * 17);
-            Fill(rng, src.data(), src.size());
-            Fill(rng, dst.data(), dst.size());
+            // Source and destination planes: Y, Cb, Cr.
+            std::vector<uint8_t> src[3], dst[3];
+            for (int p = 0; p < 3; ++p) {
+                src[p].resize(kStride * 20);
+                dst[p].resize(kStride * 17);
+                Fill(rng, src[p].data(), src[p].size());
+                Fill(rng, dst[p].data(), dst[p].size());
+            }
             for (int average = 0; average < 2; ++average)
                 for (int mode = 0; mode < 4; ++mode)
                     for (int size = 0; size < 2; ++size) {
-                        const int height = (rng() & 1) ? 16 >> size : 8 >> size;
+                        SCOPED_TRACE(::testing::Message() << "average " << average << " mode " << mode << " size " << size);
                         const int offset = static_cast<int>(rng() % 16);
-                        std::vector<uint8_t> a = dst, b = dst;
-                        Scalar().predict[average][mode][size](a.data() + 1, kStride, src.data() + offset, kStride,
-                                                              height);
-                        simd.predict[average][mode][size](b.data() + 1, kStride, src.data() + offset, kStride,
-                                                             height);
-                        ASSERT_EQ(a, b) << "average " << average << " mode " << mode << " size " << size;
+                        std::vector<uint8_t> a = dst[0], b = dst[0];
+                        Scalar().predictLuma[average][mode][size](a.data() + 1, kStride, src[0].data() + offset, kStride);
+                        simd.predictLuma[average][mode][size](b.data() + 1, kStride, src[0].data() + offset, kStride);
+                        ASSERT_EQ(a, b) << "luma";
+                        std::vector<uint8_t> cb[2] = {dst[1], dst[1]}, cr[2] = {dst[2], dst[2]};
+                        for (int k = 0; k < 2; ++k)
+                            (k ? simd : Scalar())
+                                .predictChroma[average][mode][size](cb[k].data() + 1, cr[k].data() + 1, kStride,
+                                                                    src[1].data() + offset, src[2].data() + offset,
+                                                                    kStride);
+                        ASSERT_EQ(cb[0], cb[1]) << "Cb";
+                        ASSERT_EQ(cr[0], cr[1]) << "Cr";
                     }
         }
     });
