@@ -3,6 +3,7 @@
 #include "media/decoder/decoder.h"
 #include "media/decoder/vlc_tables.h"
 
+#include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,7 +45,7 @@ private:
     bool DecodeSlice(int address);
     int ReadAddressIncrement();
     bool DecodeMacroblock(int address);
-    void SkipMacroblock(int address);
+    void SkipMacroblocks(int address, int count);
     bool ReadMotionVectors(int s);
     int ReadMotionComponent(int predictor, int rSize);
     int ReadDmvector();
@@ -58,6 +59,7 @@ private:
     // Prediction and reconstruction.
     void PredictMacroblock(int mbX, int mbY);
     void PredictDirection(int s, int mbX, int mbY, bool average);
+    void PredictFrameRun(int s, int mbX, int mbY, int count, bool average);
     const FrameSet& ReferenceFor(int s, int field) const;
     void FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height, int mvx,
                         int mvy, bool average);
@@ -202,9 +204,13 @@ bool PictureDecoder::DecodeSlice(int address) {
             const int increment = ReadAddressIncrement();
             if (increment < 0)
                 return true;
-            for (int k = 1; k < increment; ++k) {
-                SkipMacroblock(address);
-                if (++address >= mbaMax_)
+            // The skipped macroblocks come first, a row's share of them at a time.
+            for (int skipped = increment - 1; skipped > 0;) {
+                const int run = std::min({skipped, d_.mbWidth_ - address % d_.mbWidth_, mbaMax_ - address});
+                SkipMacroblocks(address, run);
+                address += run;
+                skipped -= run;
+                if (address >= mbaMax_)
                     return false;
             }
         }
@@ -597,7 +603,9 @@ bool PictureDecoder::DecodeMacroblock(int address) {
     return true;
 }
 
-void PictureDecoder::SkipMacroblock(int address) {
+// Skipped macroblocks [address, address + count) of one row (clause 7.6.6): each repeats the
+// same state changes, so they are made once and the predictions follow for the whole run.
+void PictureDecoder::SkipMacroblocks(int address, int count) {
     dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
     cbp_ = 0;
     type_ &= ~(kMbIntra | kMbPattern | kMbQuant);
@@ -615,7 +623,18 @@ void PictureDecoder::SkipMacroblock(int address) {
     }
     motionType_ = framePicture_ ? kMotionFrame : kMotionField;
     SetMotionFormat();
-    Reconstruct(address);
+    if (!framePicture_) {
+        for (int k = 0; k < count; ++k)
+            Reconstruct(address + k);
+        return;
+    }
+    const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
+    const bool forward = (type_ & kMbForward) || h_.pictureCodingType == kPictureP;
+    const bool backward = type_ & kMbBackward;
+    if (forward)
+        PredictFrameRun(0, mbX, mbY, count, false);
+    if (backward)
+        PredictFrameRun(1, mbX, mbY, count, forward);
 }
 
 const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
@@ -683,6 +702,36 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
                                             ref.plane[1] + srcOffset + ix, ref.plane[2] + srcOffset + ix, refStep);
     PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
     PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
+}
+
+// Frame prediction of `count` macroblocks side by side with one vector: when the reference
+// holds the whole run's area, the kernels are called back to back; otherwise each macroblock
+// is predicted (or left) by itself.
+void PictureDecoder::PredictFrameRun(int s, int mbX, int mbY, int count, bool average) {
+    const FrameSet& ref = ReferenceFor(s, -1);
+    const int mvx = vector_[0][s][0], mvy = vector_[0][s][1];
+    const int x = 16 * mbX, y = 16 * mbY;
+    const int ix = x + (mvx >> 1), iy = y + (mvy >> 1), mode = (mvx & 1) | ((mvy & 1) << 1);
+    const int vx = mvx / 2, vy = mvy / 2;
+    const int cx = x / 2 + (vx >> 1), cy = y / 2 + (vy >> 1), chromaMode = (vx & 1) | ((vy & 1) << 1);
+    if (!Fits(ix, 16 * count + (mode & 1), d_.codedWidth_) || !Fits(iy, 16 + (mode >> 1), d_.codedHeight_) ||
+        !Fits(cx, 8 * count + (chromaMode & 1), d_.chromaWidth_) ||
+        !Fits(cy, 8 + (chromaMode >> 1), d_.chromaHeight_)) {
+        for (int k = 0; k < count; ++k)
+            FormPrediction(ref, -1, 0, x + 16 * k, y, 16, mvx, mvy, average);
+        return;
+    }
+    const ptrdiff_t lumaStep = d_.codedWidth_, chromaStep = d_.chromaWidth_;
+    const PredictFn luma = dsp_.predictLuma[average][mode][0];
+    uint8_t* dst = current_[0] + y * rowStep_[0] + x;
+    const uint8_t* src = ref.plane[0] + iy * lumaStep + ix;
+    for (int k = 0; k < count; ++k)
+        luma(dst + 16 * k, rowStep_[0], src + 16 * k, lumaStep);
+    const PredictChromaFn chroma = dsp_.predictChroma[average][chromaMode][0];
+    const ptrdiff_t dstOffset = (y / 2) * rowStep_[1] + x / 2, srcOffset = cy * chromaStep + cx;
+    for (int k = 0; k < count; ++k)
+        chroma(current_[1] + dstOffset + 8 * k, current_[2] + dstOffset + 8 * k, rowStep_[1],
+               ref.plane[1] + srcOffset + 8 * k, ref.plane[2] + srcOffset + 8 * k, chromaStep);
 }
 
 void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {
