@@ -11,6 +11,24 @@ namespace {
 
 uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+template <bool kIntra>
+int DequantizeScalar(int16_t* block, const uint16_t* weights) {
+    int odd = 0;
+    for (int j = 0; j < 64; ++j) {
+        const int level = block[j];
+        if (!level)
+            continue;
+        const int magnitude = level < 0 ? -level : level;
+        int value = kIntra ? (magnitude * weights[j]) >> 4 : ((2 * magnitude + 1) * weights[j]) >> 5;
+        const int limit = level < 0 ? 2048 : 2047;
+        value = value < limit ? value : limit;
+        value = level < 0 ? -value : value;
+        block[j] = static_cast<int16_t>(value);
+        odd ^= value;
+    }
+    return odd & 1;
+}
+
 template <int kWidth, int kHeight, int kMode, bool kAverage>
 void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
     for (int y = 0; y < kHeight; ++y, dst += dstStride, src += srcStride) {
@@ -116,6 +134,7 @@ void LineFilterRowScalar(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int
 
 DspKernels MakeScalar(LineFilterMean mean) {
     return DspKernels{
+        {DequantizeScalar<false>, DequantizeScalar<true>},
         IdctScalar,
         IdctRowsScalar,
         {KTR_PREDICT_SET(false), KTR_PREDICT_SET(true)},

@@ -17,6 +17,11 @@ using PredictChromaFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstSt
 enum class LineFilterMean { kTruncated, kRounded };
 
 struct DspKernels {
+    // Inverse quantisation in place of a block of signed quantised levels (raster order) with
+    // weights w (quantiser matrix times quantiser_scale): [0] non-intra, ((2|L| + 1) w) >> 5;
+    // [1] intra, (|L| w) >> 4; each saturated to 2047 (2048 for a negative level) and given
+    // the level's sign; a level of 0 stays 0. Returns the parity of the results' sum (1 odd).
+    int (*dequantize[2])(int16_t* block, const uint16_t* weights);
     // In-place inverse DCT of one 8x8 block (raster order).
     void (*idct)(int16_t* block);
     // The same transform when only the rows in rowMask (bit r = row r) can be non-zero.

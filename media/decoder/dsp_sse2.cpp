@@ -87,6 +87,34 @@ void PredictChromaSse2(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstStride, cons
     PredictArea<8, kHeight, kMode, kAverage>(dstCr, dstStride, srcCr, srcStride);
 }
 
+// Sixteen-bit products a * w (a < 2^13, w < 2^15) shifted right, saturated to the limit.
+template <bool kIntra>
+int DequantizeSse2(int16_t* block, const uint16_t* weights) {
+    constexpr int kShift = kIntra ? 4 : 5;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), most = _mm_set1_epi16(0x7FFF);
+    const __m128i limit = _mm_set1_epi16(2047);
+    __m128i odd = zero;
+    for (int j = 0; j < 64; j += 8) {
+        const __m128i level = _mm_load_si128(reinterpret_cast<const __m128i*>(block + j));
+        const __m128i sign = _mm_srai_epi16(level, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(level, sign), sign);
+        const __m128i m = kIntra ? magnitude : _mm_add_epi16(_mm_add_epi16(magnitude, magnitude), one);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j));
+        const __m128i lo = _mm_mullo_epi16(m, w), hi = _mm_mulhi_epu16(m, w);
+        // Above 16 bits the value saturates anyway: it becomes the largest positive one.
+        __m128i value = _mm_or_si128(_mm_srli_epi16(lo, kShift), _mm_andnot_si128(_mm_cmpeq_epi16(hi, zero), most));
+        value = _mm_min_epi16(value, _mm_sub_epi16(limit, sign));  // 2048 for a negative level
+        value = _mm_sub_epi16(_mm_xor_si128(value, sign), sign);
+        value = _mm_andnot_si128(_mm_cmpeq_epi16(level, zero), value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + j), value);
+        odd = _mm_xor_si128(odd, value);
+    }
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 8));
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 4));
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 2));
+    return _mm_cvtsi128_si32(odd) & 1;
+}
+
 void AddBlockSse2(uint8_t* dst, ptrdiff_t stride, const int16_t* block) {
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < 8; ++y, dst += stride) {
@@ -244,6 +272,7 @@ void LineFilterRowSse2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int w
 
 DspKernels MakeSse2Kernels() {
     return DspKernels{
+        {DequantizeSse2<false>, DequantizeSse2<true>},
         IdctSse2,
         IdctRowsSse2,
         {KTR_PREDICT_SET_SSE2(PredictLumaSse2, 16, 8, false), KTR_PREDICT_SET_SSE2(PredictLumaSse2, 16, 8, true)},

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -52,7 +49,7 @@ private:
     void SetMotionFormat();
     bool DecodeIntraBlock(int b, int16_t* block);
     bool DecodeNonIntraBlock(int b, int16_t* block);
-    void FinishBlock(int b, int16_t* block, int last);
+    void FinishBlock(int b, int16_t* block, int last, int odd);
     void UpdateWeights();
     void ClearBlocks();
 
@@ -81,9 +78,8 @@ private:
     uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
     ptrdiff_t rowStep_[3] = {};
     unsigned rowMask_[6] = {};
-    // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
-    uint16_t weights_[2][64] = {};
-    bool saturate_[2] = {true, true};  // a level of the code tables can exceed 2047 with these weights
+    // Quantiser matrices times quantiser_scale, raster order: [0] non-intra, [1] intra.
+    alignas(32) uint16_t weights_[2][64] = {};
     int weightsScale_ = -1;
 
     // Macroblock values.
@@ -313,19 +309,20 @@ struct RowsThroughScan {
 };
 const RowsThroughScan kRowsThroughScan;
 
-// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
-// the quantiser weight of scan position i times quantiser_scale. One lookup in the pair table
-// decodes up to two coefficients; the word table takes the rest (end of block first, escapes,
-// long codes). A step needs at most 24 bits, so a full window (57 bits or more) serves two of
-// them; the window is then topped up without a branch while eight bytes of the buffer remain.
-// Without kSaturate the weights are known to keep every level of the code table within
-// [-2047, 2047]; escapes, whose levels go up to 2048, always saturate.
+// The coefficient loop of a block, on a local copy of the reader's window: it stores each
+// coefficient's signed level at its raster position; the inverse quantisation of the whole
+// block follows. One lookup in the pair table decodes up to two coefficients; the word table
+// takes the rest (end of block first, escapes, long codes). A step needs at most 24 bits, so
+// a full window (57 bits or more) serves two of them; the window is then topped up without a
+// branch while eight bytes of the buffer remain. A non-intra escape of level 0 (which still
+// counts as a coefficient) cannot be told from no coefficient: its place is noted in
+// `zeroEscapes`.
 struct CoefficientReader {
     enum Step { kNext, kEnd, kBroken };
 
-    template <bool kIntra, bool kSaturate>
-    static bool Read(BitReader& r, const DctPair* pairs, const uint32_t* words, const uint16_t* weights,
-                     int alternateScan, int16_t* block, int& last) {
+    template <bool kIntra>
+    static bool Read(BitReader& r, const DctPair* pairs, const uint32_t* words, int alternateScan, int16_t* block,
+                     int& last, uint64_t& zeroEscapes) {
         r.Refill();
         uint64_t cache = r.cache_;
         int bits = r.bits_;
@@ -335,14 +332,6 @@ struct CoefficientReader {
         const uint8_t* const scan = kScan[alternateScan];
         int i = kIntra ? 0 : -1;
 
-        auto store = [&](int level, int sign, bool saturate) {  // sign: 0 or -1
-            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
-            if (saturate) {
-                const int limit = 2047 - sign;  // saturate to [-2048, 2047]
-                value = value < limit ? value : limit;
-            }
-            block[scan[i]] = static_cast<int16_t>((value ^ sign) - sign);
-        };
         auto consume = [&](int n) {
             cache <<= n;
             bits -= n;
@@ -362,13 +351,14 @@ struct CoefficientReader {
                     if (DctKind(word) != kDctSpecialEscape)
                         return kBroken;
                     const int run = static_cast<int>((cache << 6) >> 58);
-                    const int raw = static_cast<int>((cache << 12) >> 52);
-                    const int sign = raw >= 2048 ? -1 : 0;
+                    const int raw = static_cast<int>((cache << 12) >> 52);  // 12 bits, two's complement
                     consume(24);
                     i += run + 1;
                     if (i > 63)
                         return kBroken;
-                    store(sign ? 4096 - raw : raw, sign, true);
+                    block[scan[i]] = static_cast<int16_t>(raw >= 2048 ? raw - 4096 : raw);
+                    if (!kIntra && raw == 0)
+                        zeroEscapes |= uint64_t{1} << scan[i];
                     return kNext;
                 }
             }
@@ -376,7 +366,8 @@ struct CoefficientReader {
             i += DctRunPlusOne(word);
             if (i > 63)
                 return kBroken;
-            store(DctLevelOf(word), DctSignOf(word), kSaturate);
+            const int sign = DctSignOf(word);
+            block[scan[i]] = static_cast<int16_t>((DctLevelOf(word) ^ sign) - sign);
             return kNext;
         };
         // The window's path from one lookup to the next is one load and one shift.
@@ -388,7 +379,7 @@ struct CoefficientReader {
             i += e.run1;
             if (i > 63) [[unlikely]]
                 return kBroken;
-            store(e.level1, e.sign1, kSaturate);
+            block[scan[i]] = e.level1;
             i += e.run2;
             if (i > 63) [[unlikely]] {
                 if (i < kDctPairEnd)
@@ -396,16 +387,15 @@ struct CoefficientReader {
                 i -= kDctPairEnd;
                 return kEnd;
             }
-            store(e.level2, e.sign2, kSaturate);
+            block[scan[i]] = e.level2;
             return kNext;
         };
 
         if (!kIntra && static_cast<int64_t>(cache) < 0) {
             // The first coefficient of a non-intra block has a short form for run 0, level 1.
-            const int sign = static_cast<int>(static_cast<int64_t>(cache << 1) >> 63);
+            block[0] = static_cast<int16_t>(static_cast<int64_t>(cache << 1) < 0 ? -1 : 1);
             consume(2);
             i = 0;
-            store(1, sign, kSaturate);
         }
         Step result;
         for (;;) {
@@ -438,16 +428,10 @@ struct CoefficientReader {
 };
 
 void PictureDecoder::UpdateWeights() {
-    const uint8_t* scan = kScan[h_.alternateScan];
     for (int k = 0; k < 2; ++k) {
-        const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
-        int largest = 0;
-        for (int i = 0; i < 64; ++i) {
-            weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
-            largest = weights_[k][i] > largest ? weights_[k][i] : largest;
-        }
-        // The largest level of the code tables is 40.
-        saturate_[k] = (k == 0 ? (40 * largest) >> 4 : ((2 * 40 + 1) * largest) >> 5) > 2047;
+        const uint8_t* matrix = h_.matrix[k == 0 ? kNonIntraMatrix : kIntraMatrix];
+        for (int j = 0; j < 64; ++j)
+            weights_[k][j] = static_cast<uint16_t>(matrix[j] * quantiserScale_);
     }
     weightsScale_ = quantiserScale_;
 }
@@ -462,69 +446,49 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
         differential = bits < (1 << (size.value - 1)) ? bits + 1 - (1 << size.value) : bits;
     }
     dcPred_[component] = Clamp(dcPred_[component] + differential, -kDcPredictorLimit, kDcPredictorLimit);
-    // Stored without the 1024 offset of mid-grey (added back after the transform); the
-    // real value saturates to [-2048, 2047] like every other coefficient.
-    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
-    block[0] = static_cast<int16_t>(dc);
     int last = 0;
-    if (weightsScale_ != quantiserScale_)
-        UpdateWeights();
+    uint64_t zeroEscapes = 0;
     const bool tableOne = h_.intraVlcFormat;
     const DctPair* pairs = tableOne ? tables_.dctPairsIntraAlt : tables_.dctPairsNext;
     const uint32_t* words = tableOne ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
-    const bool read =
-        saturate_[0] ? CoefficientReader::Read<true, true>(r_, pairs, words, weights_[0], h_.alternateScan, block, last)
-                     : CoefficientReader::Read<true, false>(r_, pairs, words, weights_[0], h_.alternateScan, block, last);
-    if (!read)
+    if (!CoefficientReader::Read<true>(r_, pairs, words, h_.alternateScan, block, last, zeroEscapes))
         return false;
-    // The offset of mid-grey counts in the sum: 1024 is even, so the parity is the same.
-    FinishBlock(b, block, last);
+    if (weightsScale_ != quantiserScale_)
+        UpdateWeights();
+    int odd = dsp_.dequantize[1](block, weights_[1]);
+    // Stored without the 1024 offset of mid-grey (added back after the transform; it is even,
+    // so the parity stays); the real value saturates to [-2048, 2047] like every other
+    // coefficient.
+    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
+    block[0] = static_cast<int16_t>(dc);
+    odd ^= dc & 1;
+    FinishBlock(b, block, last, odd);
     return true;
 }
 
 bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
     int last = 0;
+    uint64_t zeroEscapes = 0;
+    if (!CoefficientReader::Read<false>(r_, tables_.dctPairsNext, tables_.dctWordsNext, h_.alternateScan, block,
+                                        last, zeroEscapes))
+        return false;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const DctPair* pairs = tables_.dctPairsNext;
-    const uint32_t* words = tables_.dctWordsNext;
-    const bool read =
-        saturate_[1] ? CoefficientReader::Read<false, true>(r_, pairs, words, weights_[1], h_.alternateScan, block, last)
-                     : CoefficientReader::Read<false, false>(r_, pairs, words, weights_[1], h_.alternateScan, block, last);
-    if (!read)
-        return false;
-    FinishBlock(b, block, last);
+    int odd = dsp_.dequantize[0](block, weights_[0]);
+    for (; zeroEscapes; zeroEscapes &= zeroEscapes - 1) {
+        const int j = std::countr_zero(zeroEscapes);
+        block[j] = static_cast<int16_t>(weights_[0][j] >> 5);  // ((2 * 0 + 1) * W) >> 5
+        odd ^= block[j] & 1;
+    }
+    FinishBlock(b, block, last, odd);
     return true;
 }
 
-namespace {
-
-// Whether the sum of a block's coefficients is even: the parity of the sum is that of the
-// exclusive or of all of them.
-inline bool SumIsEven(const int16_t* block) {
-#if defined(__SSE2__)
-    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-    for (int r = 1; r < 8; ++r)
-        x = _mm_xor_si128(x, _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * r)));
-    x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
-    x = _mm_xor_si128(x, _mm_srli_si128(x, 4));
-    x = _mm_xor_si128(x, _mm_srli_si128(x, 2));
-    return !(_mm_cvtsi128_si32(x) & 1);
-#else
-    int odd = 0;
-    for (int k = 0; k < 64; ++k)
-        odd ^= block[k];
-    return !(odd & 1);
-#endif
-}
-
-}  // namespace
-
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
 // The transform learns which rows can hold coefficients.
-void PictureDecoder::FinishBlock(int b, int16_t* block, int last) {
+void PictureDecoder::FinishBlock(int b, int16_t* block, int last, int odd) {
     const unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
-    const unsigned even = SumIsEven(block);  // without a branch: the parity is random
+    const unsigned even = ~static_cast<unsigned>(odd) & 1;  // without a branch: the parity is random
     block[63] = static_cast<int16_t>(block[63] ^ even);
     rowMask_[b] = rows | even << 7;
 }

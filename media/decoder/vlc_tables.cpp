@@ -110,22 +110,22 @@ std::vector<DctPair> DctPairs(std::initializer_list<Code> codes) {
             continue;  // end of block, escape or a long code: the word table decides
         const int len1 = static_cast<int>(first->bits.size());
         const int value1 = first->value & (kNegative - 1);
+        auto signedLevel = [](const Code* c) {
+            const int level = DctLevel(int16_t(c->value & (kNegative - 1)));
+            return static_cast<int8_t>(c->value & kNegative ? -level : level);
+        };
         DctPair& e = pairs[pattern];
         e.bits = static_cast<uint8_t>(len1);
         e.run1 = static_cast<uint8_t>(DctRun(int16_t(value1)) + 1);
-        e.level1 = static_cast<uint8_t>(DctLevel(int16_t(value1)));
-        e.sign1 = static_cast<int8_t>(first->value & kNegative ? -1 : 0);
-        // Without a second code the first one is stored again, to the same place.
-        e.level2 = e.level1;
-        e.sign2 = e.sign1;
+        e.level1 = signedLevel(first);
+        e.level2 = e.level1;  // without a second code the first one is stored again, to the same place
         const int rest = kDctPairBits - len1;
         const Code* second = rest > 0 ? CodeAt(signedCodes, pattern & ((1u << rest) - 1), rest) : nullptr;
         if (isCoefficient(second)) {
             const int value2 = second->value & (kNegative - 1);
             e.bits = static_cast<uint8_t>(len1 + second->bits.size());
             e.run2 = static_cast<uint8_t>(DctRun(int16_t(value2)) + 1);
-            e.level2 = static_cast<uint8_t>(DctLevel(int16_t(value2)));
-            e.sign2 = static_cast<int8_t>(second->value & kNegative ? -1 : 0);
+            e.level2 = signedLevel(second);
         } else if (second && second->value == kDctEndOfBlock) {
             e.bits = static_cast<uint8_t>(len1 + second->bits.size());
             e.run2 = kDctPairEnd;

@@ -72,12 +72,10 @@ inline constexpr uint8_t kDctPairEnd = 128;  // run2 when end_of_block follows t
 struct DctPair {
     uint8_t bits;    // of the codes and signs this entry stands for
     uint8_t run1;    // run + 1 of the first coefficient
-    uint8_t level1;
-    int8_t sign1;    // 0, or -1 for a negative level
     uint8_t run2;    // run + 1 of the second; 0 when there is none (the first is stored again)
-    uint8_t level2;
-    int8_t sign2;
-    uint8_t unused;
+    int8_t level1;   // signed
+    int8_t level2;
+    uint8_t unused[3];
 };
 
 struct VlcTables {

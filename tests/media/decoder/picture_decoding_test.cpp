@@ -305,6 +305,31 @@ TEST(PictureDecoding, SaturatesLevelsOfTheCodeTable) {
     }
 }
 
+// A non-intra escape of level 0 is still a coefficient: ((2 * 0 + 1) * W * quantiser_scale)
+// >> 5, here (16 * 16) >> 5 = 8 at the DC position, which lifts the predicted block by 1.
+TEST(PictureDecoding, NonIntraEscapeOfLevelZeroCounts) {
+    TestDecoder t(16, 16);
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(16, 16, Flat{0, 0, 0})), VDEC_OK);
+    StreamWriter w;
+    PictureParams p;
+    p.type = 2;
+    w.Picture(p);
+    w.Slice(0, 8);  // quantiser_scale 16
+    w.Increment(1);
+    w.Code("1");  // forward prediction, coded
+    w.MotionCode(0);
+    w.MotionCode(0);
+    w.Code("1010");  // coded_block_pattern 32: block 0
+    w.Escape(0, 0);
+    w.EndOfBlock();
+    ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+    const uint8_t* luma = t.decoder().Channel(0)->backwardReference.plane[0];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(luma[16 * y + x], 129) << x << "," << y;
+    EXPECT_EQ(luma[8], 128) << "block 1 keeps the prediction";
+}
+
 TEST(PictureDecoding, MismatchControlTogglesTheLastCoefficient) {
     auto decode = [](bool explicitLast) {
         StreamWriter w;
