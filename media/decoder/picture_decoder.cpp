@@ -61,6 +61,7 @@ private:
     void FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height, int mvx,
                         int mvy, bool average);
     void Reconstruct(int address);
+    void PrefetchRowBelow(int mbX, int mbY) const;
 
     Decoder& d_;
     ChannelState& ch_;
@@ -593,6 +594,8 @@ void PictureDecoder::SkipMacroblocks(int address, int count) {
         return;
     }
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
+    for (int k = 0; k < count; ++k)
+        PrefetchRowBelow(mbX + k, mbY);
     const bool forward = (type_ & kMbForward) || h_.pictureCodingType == kPictureP;
     const bool backward = type_ & kMbBackward;
     if (forward)
@@ -756,9 +759,34 @@ void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
         PredictDirection(1, mbX, mbY, forward);
 }
 
+// While a macroblock row is decoded, the row below comes into the cache: each macroblock
+// fetches its share of that row's band in the destination and in the references the picture
+// predicts from (16 luma rows are 256 bytes per macroblock, 8 chroma rows 64 bytes a plane).
+void PictureDecoder::PrefetchRowBelow(int mbX, int mbY) const {
+    if (!framePicture_ || mbY + 1 >= d_.mbHeight_)
+        return;
+    const size_t luma = size_t(16 * (mbY + 1)) * size_t(d_.codedWidth_) + size_t(256 * mbX);
+    const size_t chroma = size_t(8 * (mbY + 1)) * size_t(d_.chromaWidth_) + size_t(64 * mbX);
+    for (int k = 0; k < 256; k += 64)
+        __builtin_prefetch(current_[0] + luma + k, 1);
+    __builtin_prefetch(current_[1] + chroma, 1);
+    __builtin_prefetch(current_[2] + chroma, 1);
+    auto reference = [&](const FrameSet& ref) {
+        for (int k = 0; k < 256; k += 64)
+            __builtin_prefetch(ref.plane[0] + luma + k);
+        __builtin_prefetch(ref.plane[1] + chroma);
+        __builtin_prefetch(ref.plane[2] + chroma);
+    };
+    if (h_.pictureCodingType != kPictureI)
+        reference(ch_.forwardReference);
+    if (h_.pictureCodingType == kPictureB)
+        reference(ch_.backwardReference);
+}
+
 void PictureDecoder::Reconstruct(int address) {
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
     const bool intra = type_ & kMbIntra;
+    PrefetchRowBelow(mbX, mbY);
     // The destination rows of the macroblocks ahead are loaded while this one is worked on,
     // a cache line at a time: luma four macroblocks ahead, chroma eight.
     if ((mbX & 3) == 0 && 16 * (mbX + 4) < d_.codedWidth_) {
