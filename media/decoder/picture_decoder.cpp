@@ -620,17 +620,6 @@ inline bool Fits(int pos, int size, int limit) {
     return uint64_t{uint32_t(pos)} + uint64_t{uint32_t(size)} <= uint64_t{uint32_t(limit)};
 }
 
-// The next macroblocks most likely read the area to the right: when an area of width w that
-// ends at column `end` reaches into a new cache line, the line after it starts loading.
-inline void PrefetchLineAhead(const uint8_t* rowStart, int end, int w, int planeWidth, ptrdiff_t step, int rows) {
-    const int lineAhead = (end | 63) + 1;
-    if ((end & 63) >= w || lineAhead >= planeWidth)
-        return;
-    const uint8_t* next = rowStart + lineAhead;
-    for (int row = 0; row <= rows; ++row, next += step)
-        __builtin_prefetch(next);
-}
-
 }  // namespace
 
 // One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
@@ -651,7 +640,6 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
             const uint8_t* row = ref.plane[0] + (refField > 0 ? width : 0) + iy * refStep;
             uint8_t* dst = current_[0] + (dstShift ? 2 * y + parity : y) * rowStep_[0] + x;
             dsp_.predictLuma[average][mode][size](dst, rowStep_[0] << dstShift, row + ix, refStep);
-            PrefetchLineAhead(row, ix + 16, 16, width, refStep, height);
         }
     }
     // Both chroma planes: half the size and position, the luma vector halved toward zero.
@@ -667,8 +655,6 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
     const ptrdiff_t dstStep = rowStep_[1] << dstShift;
     dsp_.predictChroma[average][mode][size](current_[1] + dstOffset, current_[2] + dstOffset, dstStep,
                                             ref.plane[1] + srcOffset + ix, ref.plane[2] + srcOffset + ix, refStep);
-    PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
-    PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
 }
 
 // Frame prediction of `count` macroblocks side by side with one vector: when the reference
@@ -787,20 +773,6 @@ void PictureDecoder::Reconstruct(int address) {
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
     const bool intra = type_ & kMbIntra;
     PrefetchRowBelow(mbX, mbY);
-    // The destination rows of the macroblocks ahead are loaded while this one is worked on,
-    // a cache line at a time: luma four macroblocks ahead, chroma eight.
-    if ((mbX & 3) == 0 && 16 * (mbX + 4) < d_.codedWidth_) {
-        const uint8_t* ahead = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 4);
-        for (int row = 0; row < 16; ++row)
-            __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[0], 1);
-    }
-    if ((mbX & 7) == 0 && 8 * (mbX + 8) < d_.chromaWidth_) {
-        for (int p = 1; p < 3; ++p) {
-            const uint8_t* ahead = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 8);
-            for (int row = 0; row < 8; ++row)
-                __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[p], 1);
-        }
-    }
     if (!intra)
         PredictMacroblock(mbX, mbY);
     if (!cbp_)
