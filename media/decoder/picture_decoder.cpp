@@ -313,13 +313,14 @@ const RowsThroughScan kRowsThroughScan;
 // The coefficient loop of a block, on a local copy of the reader's window: it stores each
 // coefficient's signed level at its raster position; the inverse quantisation of the whole
 // block follows. One lookup in the pair table decodes up to two coefficients; the word table
-// takes the rest (end of block first, escapes, long codes). A step needs at most 24 bits, so
-// a full window (57 bits or more) serves two of them; the window is then topped up without a
-// branch while eight bytes of the buffer remain. A non-intra escape of level 0 (which still
-// counts as a coefficient) cannot be told from no coefficient: its place is noted in
-// `zeroEscapes`.
+// takes the rest (end of block first, escapes, long codes). A pair step uses at most
+// kDctPairBits bits and a word step 24, after which the window is topped up at once: a full
+// window (57 bits or more) thus serves three steps. The window is topped up without a branch
+// while eight bytes of the buffer remain. A non-intra escape of level 0 (which still counts
+// as a coefficient) cannot be told from no coefficient: its place is noted in `zeroEscapes`.
 struct CoefficientReader {
-    enum Step { kNext, kEnd, kBroken };
+    enum Step { kNext, kRefill, kEnd, kBroken };  // kRefill: next, after a refill
+    static_assert(2 * kDctPairBits + 24 <= 57, "two pair steps and a word step fit a full window");
 
     template <bool kIntra>
     static bool Read(BitReader& r, const DctPair* pairs, const uint32_t* words, int alternateScan, int16_t* block,
@@ -331,11 +332,30 @@ struct CoefficientReader {
         // Past this the last eight bytes are near: the reader's own refill takes over.
         const uint8_t* const fastEnd = r.end_ - r.pos_ >= 8 ? r.end_ - 8 : r.pos_ - 1;
         const uint8_t* const scan = kScan[alternateScan];
-        int i = kIntra ? 0 : -1;
+        ptrdiff_t i = kIntra ? 0 : -1;
 
         auto consume = [&](int n) {
             cache <<= n;
             bits -= n;
+        };
+        // Tops the window up to 57 bits or more; some were used since the last time.
+        auto refill = [&]() {
+            if (pos <= fastEnd) [[likely]] {
+                uint64_t v;
+                std::memcpy(&v, pos, 8);
+                cache |= __builtin_bswap64(v) >> bits;
+                const int bytes = (64 - bits) >> 3;
+                pos += bytes;
+                bits += bytes * 8;
+            } else {
+                r.cache_ = cache;
+                r.bits_ = bits;
+                r.pos_ = pos;
+                r.Refill();
+                cache = r.cache_;
+                bits = r.bits_;
+                pos = r.pos_;
+            }
         };
         // One code through the word table.
         auto wordStep = [&]() -> Step {
@@ -360,7 +380,7 @@ struct CoefficientReader {
                     block[scan[i]] = static_cast<int16_t>(raw >= 2048 ? raw - 4096 : raw);
                     if (!kIntra && raw == 0)
                         zeroEscapes |= uint64_t{1} << scan[i];
-                    return kNext;
+                    return kRefill;
                 }
             }
             consume(DctBits(word));  // the code and its sign bit
@@ -369,7 +389,7 @@ struct CoefficientReader {
                 return kBroken;
             const int sign = DctSignOf(word);
             block[scan[i]] = static_cast<int16_t>((DctLevelOf(word) ^ sign) - sign);
-            return kNext;
+            return kRefill;
         };
         // The window's path from one lookup to the next is one load and one shift.
         auto step = [&]() -> Step {
@@ -398,33 +418,22 @@ struct CoefficientReader {
             consume(2);
             i = 0;
         }
-        Step result;
         for (;;) {
-            if ((result = step()) != kNext || (result = step()) != kNext)
-                break;
-            if (pos <= fastEnd) [[likely]] {
-                uint64_t v;
-                std::memcpy(&v, pos, 8);
-                cache |= __builtin_bswap64(v) >> bits;  // at least 4 bits were used: bits < 64
-                const int bytes = (64 - bits) >> 3;
-                pos += bytes;
-                bits += bytes * 8;
-            } else {
+            Step result = step();
+            if (result == kNext)
+                result = step();
+            if (result == kNext)
+                result = step();
+            if (result > kRefill) {
                 r.cache_ = cache;
                 r.bits_ = bits;
                 r.pos_ = pos;
                 r.Refill();
-                cache = r.cache_;
-                bits = r.bits_;
-                pos = r.pos_;
+                last = static_cast<int>(i);
+                return result == kEnd;
             }
+            refill();
         }
-        r.cache_ = cache;
-        r.bits_ = bits;
-        r.pos_ = pos;
-        r.Refill();
-        last = i;
-        return result == kEnd;
     }
 };
 

@@ -67,7 +67,7 @@ inline int DctSubTableStart(uint32_t word) { return static_cast<int>(word >> 18)
 // The coefficient loop's first lookup, kDctPairBits wide: the coefficient codes (with their
 // sign bits) that begin the window, up to two, so that one lookup and one shift serve both.
 // `bits` 0 leaves the code to the word table: end of block first, an escape, a longer code.
-inline constexpr int kDctPairBits = 10;
+inline constexpr int kDctPairBits = 11;
 inline constexpr uint8_t kDctPairEnd = 128;  // run2 when end_of_block follows the first code
 struct DctPair {
     uint8_t bits;    // of the codes and signs this entry stands for
