@@ -366,17 +366,8 @@ protected:
     static constexpr int kWidth = 32, kHeight = 64;  // two macroblock rows per field
     TestDecoder t{kWidth, kHeight, 1, VDEC_FORMAT_YUY2, 0};
 
-    std::vector<uint8_t> IntraField(int structure, int value, bool sequence) {
-        StreamWriter w;
-        if (sequence)
-            w.Sequence(kWidth, kHeight, 0);
-        PictureParams p;
-        p.structure = structure;
-        p.framePredFrameDct = 0;
-        p.progressiveFrame = 0;
-        w.Picture(p);
-        WriteIntraSlices(w, p, 2, 2, [value](int, int) { return Flat{value, 0, 0}; });
-        return w.Take();
+    static std::vector<uint8_t> IntraField(int structure, int value, bool sequence) {
+        return FlatIntraField(kWidth, kHeight, structure, value, sequence);
     }
 
     // The first luma sample of a row of the shown picture, or of the newest reference.

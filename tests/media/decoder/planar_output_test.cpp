@@ -97,18 +97,6 @@ TEST(PlanarOutput, FirstFieldLeavesTheShownPictureIntact) {
     constexpr int kWidth = 32, kHeight = 64;
     TestDecoder t(kWidth, kHeight, 1, VDEC_FORMAT_YUY2, 0);
     t.decoder().SetPlanarOutput(true);
-    auto field = [&](int structure, int value, bool sequence) {
-        StreamWriter w;
-        if (sequence)
-            w.Sequence(kWidth, kHeight, 0);
-        PictureParams p;
-        p.structure = structure;
-        p.framePredFrameDct = 0;
-        p.progressiveFrame = 0;
-        w.Picture(p);
-        WriteIntraSlices(w, p, 2, 2, [value](int, int) { return Flat{value, 0, 0}; });
-        return w.Take();
-    };
     auto shownRows = [&] {
         VideoDecoderPicture picture{};
         EXPECT_EQ(t.decoder().GetPicture(0, &picture), VDEC_OK);
@@ -118,12 +106,12 @@ TEST(PlanarOutput, FirstFieldLeavesTheShownPictureIntact) {
     // and the third pair's first field is decoded into that frame's frame set.
     const int values[3] = {40, 60, 80};
     for (int frame = 0; frame < 3; ++frame) {
-        ASSERT_EQ(t.Decode(0, field(1, values[frame], frame == 0)), VDEC_OK);
+        ASSERT_EQ(t.Decode(0, FlatIntraField(kWidth, kHeight, 1, values[frame], frame == 0)), VDEC_OK);
         if (frame == 2) {
             EXPECT_EQ(shownRows(), (std::vector<int>{FlatValue(40), FlatValue(-40)}))
                 << "after the first field of the third frame";
         }
-        ASSERT_EQ(t.Decode(0, field(2, -values[frame], false)), VDEC_OK);
+        ASSERT_EQ(t.Decode(0, FlatIntraField(kWidth, kHeight, 2, -values[frame], false)), VDEC_OK);
     }
     EXPECT_EQ(shownRows(), (std::vector<int>{FlatValue(60), FlatValue(-60)}));
 }
