@@ -76,6 +76,9 @@ private:
     bool bottomField_ = false;
     bool secondField_ = false;  // this picture is the second field of a frame
     int mbaMax_ = 0;
+    int prefetchRows_ = 0;  // the macroblock rows whose band is fetched ahead (frame pictures)
+    const FrameSet* references_[2] = {};
+    int referenceCount_ = 0;
     uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
     ptrdiff_t rowStep_[3] = {};
     unsigned rowMask_[6] = {};
@@ -128,6 +131,10 @@ void PictureDecoder::StartPicture() {
     }
     // A field covers whole macroblock rows only: with an odd count the last half row is left.
     mbaMax_ = d_.mbWidth_ * (framePicture_ ? d_.mbHeight_ : d_.mbHeight_ / 2);
+    prefetchRows_ = framePicture_ ? d_.mbHeight_ : 0;
+    references_[0] = &ch_.forwardReference;
+    references_[1] = &ch_.backwardReference;
+    referenceCount_ = h_.pictureCodingType == kPictureB ? 2 : h_.pictureCodingType == kPictureP ? 1 : 0;
 }
 
 void PictureDecoder::FinishPicture() {
@@ -757,25 +764,25 @@ void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
 // While a macroblock row is decoded, the row below comes into the cache: each macroblock
 // fetches its share of that row's band in the destination and in the references the picture
 // predicts from (16 luma rows are 256 bytes per macroblock, 8 chroma rows 64 bytes a plane).
-void PictureDecoder::PrefetchRowBelow(int mbX, int mbY) const {
-    if (!framePicture_ || mbY + 1 >= d_.mbHeight_)
+inline void PictureDecoder::PrefetchRowBelow(int mbX, int mbY) const {
+    // The compiler counts prefetching as no effect at all and would drop the calls of a
+    // function that does nothing else; an empty volatile statement keeps them.
+    asm volatile("");
+    if (mbY + 1 >= prefetchRows_)
         return;
-    const size_t luma = size_t(16 * (mbY + 1)) * size_t(d_.codedWidth_) + size_t(256 * mbX);
-    const size_t chroma = size_t(8 * (mbY + 1)) * size_t(d_.chromaWidth_) + size_t(64 * mbX);
+    const ptrdiff_t luma = ptrdiff_t(16 * (mbY + 1)) * d_.codedWidth_ + 256 * mbX;
+    const ptrdiff_t chroma = ptrdiff_t(8 * (mbY + 1)) * d_.chromaWidth_ + 64 * mbX;
     for (int k = 0; k < 256; k += 64)
         __builtin_prefetch(current_[0] + luma + k, 1);
     __builtin_prefetch(current_[1] + chroma, 1);
     __builtin_prefetch(current_[2] + chroma, 1);
-    auto reference = [&](const FrameSet& ref) {
+    for (int r = 0; r < referenceCount_; ++r) {
+        const uint8_t* const* planes = references_[r]->plane;
         for (int k = 0; k < 256; k += 64)
-            __builtin_prefetch(ref.plane[0] + luma + k);
-        __builtin_prefetch(ref.plane[1] + chroma);
-        __builtin_prefetch(ref.plane[2] + chroma);
-    };
-    if (h_.pictureCodingType != kPictureI)
-        reference(ch_.forwardReference);
-    if (h_.pictureCodingType == kPictureB)
-        reference(ch_.backwardReference);
+            __builtin_prefetch(planes[0] + luma + k);
+        __builtin_prefetch(planes[1] + chroma);
+        __builtin_prefetch(planes[2] + chroma);
+    }
 }
 
 void PictureDecoder::Reconstruct(int address) {
