@@ -584,8 +584,8 @@ bool PictureDecoder::DecodeMacroblock(int address) {
     return true;
 }
 
-// Skipped macroblocks [address, address + count) of one row (clause 7.6.6): each repeats the
-// same state changes, so they are made once and the predictions follow for the whole run.
+// Skipped macroblocks [address, address + count) of one row: each repeats the same state
+// changes, so they are made once and the predictions follow for the whole run.
 void PictureDecoder::SkipMacroblocks(int address, int count) {
     dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
     cbp_ = 0;

@@ -46,6 +46,32 @@ TEST(PictureDecoding, SkippedMacroblocksReproduceTheReferenceExactly) {
     EXPECT_EQ(0, std::memcmp(ch.backwardReference.plane[2], ch.forwardReference.plane[2], luma / 4));
 }
 
+// Skipped macroblocks of a B picture repeat the previous vector; a run of them reaching past
+// the reference's right edge is predicted up to the macroblock that would read outside.
+TEST(PictureDecoding, SkippedRunPredictsOnlyTheMacroblocksInsideTheReference) {
+    TestDecoder t(64, 32);
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(64, 32, Flat{60, 0, 0})), VDEC_OK);  // forward reference
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(64, 32, Flat{-40, 0, 0}, false)), VDEC_OK);
+    StreamWriter w;
+    PictureParams p;
+    p.type = 3;
+    w.Picture(p);
+    w.Slice(0);
+    w.Increment(1);
+    w.Code("0010");  // forward, not coded
+    w.MotionCode(15);  // 7.5 samples to the right
+    w.MotionCode(0);
+    w.Increment(4);  // three skipped to the row's end, the next one in the row below
+    w.Code("0010");
+    w.MotionCode(-15);  // back to vector 0
+    w.MotionCode(0);
+    ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+    for (int mb = 0; mb < 3; ++mb)
+        EXPECT_EQ(t.Sample(0, 16 * mb + 8, 8), FlatValue(60)) << "macroblock " << mb;
+    EXPECT_EQ(t.Sample(0, 56, 8), 16) << "macroblock 3 would read past the edge: it keeps its black";
+    EXPECT_EQ(t.Sample(0, 8, 24), FlatValue(60)) << "the next row";
+}
+
 TEST(PictureDecoding, PlacesASliceThatStartsMidRowAtItsAddress) {
     TestDecoder t(64, 32);
     StreamWriter w;
