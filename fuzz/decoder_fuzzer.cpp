@@ -1,11 +1,30 @@
-// The decoder on arbitrary data. The first byte chooses the output format, the deinterlace
-// filter, the opened size and whether the data goes in as one buffer or cut into pictures
-// the way the DVR sends them, on channels taken in turn.
+// The decoder on arbitrary data. The first byte chooses the output format (packed, or planar
+// with the pictures read back), the deinterlace filter, the opened size and whether the data
+// goes in as one buffer or cut into pictures the way the DVR sends them, on channels taken in
+// turn.
 #include "media/decoder/decoder.h"
 #include "media/decoder/elementary_stream.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// Reads every sample of the picture a planar caller would convert.
+void ReadPlanes(const media::decoder::Decoder& decoder, int channel) {
+    VideoDecoderPicture picture{};
+    if (decoder.GetPicture(channel, &picture) != VDEC_OK)
+        return;
+    volatile uint8_t sum = 0;
+    for (int p = 0; p < 3; ++p) {
+        const int width = p ? picture.width / 2 : picture.width, height = p ? picture.height / 2 : picture.height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                sum = static_cast<uint8_t>(sum + picture.plane[p][size_t(y) * size_t(picture.stride[p]) + size_t(x)]);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
@@ -22,12 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int* s = kSizes[(flags >> 1) & 3];
     if (decoder.Open(s[0], s[1], s[2], outputs) == VDEC_OK) {
         decoder.SetDeinterlace(flags & 8);
+        decoder.SetPlanarOutput(flags & 32);
         if (flags & 16) {
             decoder.DecodeFrame(0, data, static_cast<int>(size));
+            ReadPlanes(decoder, 0);
         } else {
             int channel = 0;
-            for (const auto& unit : media::decoder::SplitPictures(data, size))
-                decoder.DecodeFrame(channel++ & 1, data + unit.offset, static_cast<int>(unit.length));
+            for (const auto& unit : media::decoder::SplitPictures(data, size)) {
+                decoder.DecodeFrame(channel & 1, data + unit.offset, static_cast<int>(unit.length));
+                ReadPlanes(decoder, channel++ & 1);
+            }
         }
         decoder.Close();
     }

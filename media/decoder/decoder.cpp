@@ -100,6 +100,8 @@ int Decoder::Open(int width, int height, int progressive, unsigned char** out) {
             std::memset(ch.output, 0, outputBytes);
         }
         out[c] = ch.output;
+        for (int p = 0; p < 3; ++p)
+            ch.planes[p] = ch.backwardReference.plane[p];
     }
     takeFrame(filterCopy_);
     for (uint8_t*& row : workRows_) {
@@ -194,6 +196,20 @@ int Decoder::DecodeFrame(int channel, const unsigned char* data, int length) {
     return refused ? faultStatus_ : VDEC_NO_SEQUENCE;
 }
 
+int Decoder::GetPicture(int channel, VideoDecoderPicture* picture) const {
+    const ChannelState* ch = Channel(channel);
+    if (!ch || !planarOutput_ || !picture)
+        return VDEC_ERR_STATE;
+    const int strides[3] = {codedWidth_, chromaWidth_, chromaWidth_};
+    for (int p = 0; p < 3; ++p) {
+        picture->plane[p] = ch->planes[p];
+        picture->stride[p] = strides[p];
+    }
+    picture->width = codedWidth_;
+    picture->height = codedHeight_;
+    return VDEC_OK;
+}
+
 Decoder& ProcessDecoder() {
     static Decoder decoder;
     return decoder;
@@ -214,3 +230,7 @@ int VideoDecoderDecodeFrame(int channel, const unsigned char* data, int length) 
 }
 void VideoDecoderSetDeinterlace(int on) { ProcessDecoder().SetDeinterlace(on); }
 void VideoDecoderReportFaultsAs(int status) { ProcessDecoder().ReportFaultsAs(status); }
+void VideoDecoderSetPlanarOutput(int on) { ProcessDecoder().SetPlanarOutput(on != 0); }
+int VideoDecoderGetPicture(int channel, VideoDecoderPicture* picture) {
+    return ProcessDecoder().GetPicture(channel, picture);
+}

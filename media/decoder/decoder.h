@@ -29,6 +29,8 @@ struct ChannelState {
     // were handed over (the frame sets rotate afterwards).
     FrameSet shown;
     uint32_t outputCount = 0;
+    // Planar output: the planes of the picture shown, in a frame set or in `output`.
+    const uint8_t* planes[3] = {};
 };
 
 class Decoder {
@@ -45,6 +47,8 @@ public:
     int DecodeFrame(int channel, const unsigned char* data, int length);
     void SetDeinterlace(int on) { deinterlace_ = on != 0; }
     void ReportFaultsAs(int status) { faultStatus_ = status; }
+    void SetPlanarOutput(bool on) { planarOutput_ = on; }
+    int GetPicture(int channel, VideoDecoderPicture* picture) const;
 
     // Replaces the kernels chosen at init (tests compare the scalar and SIMD sets).
     void UseKernels(const DspKernels& kernels) { dsp_ = &kernels; }
@@ -65,12 +69,15 @@ private:
     bool Refuses(const HeaderState& h) const;
     void DecodePicture(ChannelState& channel);
     void OutputPicture(ChannelState& channel, const FrameSet& picture);
+    void KeepPlanesBeforeOverwrite(ChannelState& channel, const FrameSet& target);
+    void SetPlanes(const uint8_t* planes[3], const uint8_t* base) const;  // planes packed from base
     void FreeBuffers();
 
     int state_ = VDEC_STATE_UNINITIALISED;
     int channelCount_ = 0;
     bool yuy2_ = true;
     bool deinterlace_ = false;
+    bool planarOutput_ = false;
     int faultStatus_ = VDEC_ERR_STATE;
     const DspKernels* dsp_ = nullptr;
 

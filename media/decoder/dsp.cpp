@@ -11,9 +11,27 @@ namespace {
 
 uint8_t ClampByte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-template <int kWidth, int kMode, bool kAverage>
-void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int height) {
-    for (int y = 0; y < height; ++y, dst += dstStride, src += srcStride) {
+template <bool kIntra>
+int DequantizeScalar(int16_t* block, const uint16_t* weights) {
+    int odd = 0;
+    for (int j = 0; j < 64; ++j) {
+        const int level = block[j];
+        if (!level)
+            continue;
+        const int magnitude = level < 0 ? -level : level;
+        int value = kIntra ? (magnitude * weights[j]) >> 4 : ((2 * magnitude + 1) * weights[j]) >> 5;
+        const int limit = level < 0 ? 2048 : 2047;
+        value = value < limit ? value : limit;
+        value = level < 0 ? -value : value;
+        block[j] = static_cast<int16_t>(value);
+        odd ^= value;
+    }
+    return odd & 1;
+}
+
+template <int kWidth, int kHeight, int kMode, bool kAverage>
+void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
+    for (int y = 0; y < kHeight; ++y, dst += dstStride, src += srcStride) {
         for (int x = 0; x < kWidth; ++x) {
             int p;
             if constexpr (kMode == 0)
@@ -29,6 +47,13 @@ void PredictScalar(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdif
             dst[x] = static_cast<uint8_t>(p);
         }
     }
+}
+
+template <int kHeight, int kMode, bool kAverage>
+void PredictChromaScalar(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstStride, const uint8_t* srcCb,
+                         const uint8_t* srcCr, ptrdiff_t srcStride) {
+    PredictScalar<8, kHeight, kMode, kAverage>(dstCb, dstStride, srcCb, srcStride);
+    PredictScalar<8, kHeight, kMode, kAverage>(dstCr, dstStride, srcCr, srcStride);
 }
 
 void AddBlockScalar(uint8_t* dst, ptrdiff_t stride, const int16_t* block) {
@@ -94,17 +119,26 @@ void LineFilterRowScalar(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int
 
 #define KTR_PREDICT_SET(avg)                                                                     \
     {                                                                                            \
-        {PredictScalar<16, 0, avg>, PredictScalar<8, 0, avg>},                                   \
-            {PredictScalar<16, 1, avg>, PredictScalar<8, 1, avg>},                               \
-            {PredictScalar<16, 2, avg>, PredictScalar<8, 2, avg>},                               \
-            {PredictScalar<16, 3, avg>, PredictScalar<8, 3, avg>},                               \
+        {PredictScalar<16, 16, 0, avg>, PredictScalar<16, 8, 0, avg>},                           \
+            {PredictScalar<16, 16, 1, avg>, PredictScalar<16, 8, 1, avg>},                       \
+            {PredictScalar<16, 16, 2, avg>, PredictScalar<16, 8, 2, avg>},                       \
+            {PredictScalar<16, 16, 3, avg>, PredictScalar<16, 8, 3, avg>},                       \
+    }
+#define KTR_PREDICT_CHROMA_SET(avg)                                                              \
+    {                                                                                            \
+        {PredictChromaScalar<8, 0, avg>, PredictChromaScalar<4, 0, avg>},                        \
+            {PredictChromaScalar<8, 1, avg>, PredictChromaScalar<4, 1, avg>},                    \
+            {PredictChromaScalar<8, 2, avg>, PredictChromaScalar<4, 2, avg>},                    \
+            {PredictChromaScalar<8, 3, avg>, PredictChromaScalar<4, 3, avg>},                    \
     }
 
 DspKernels MakeScalar(LineFilterMean mean) {
     return DspKernels{
+        {DequantizeScalar<false>, DequantizeScalar<true>},
         IdctScalar,
         IdctRowsScalar,
         {KTR_PREDICT_SET(false), KTR_PREDICT_SET(true)},
+        {KTR_PREDICT_CHROMA_SET(false), KTR_PREDICT_CHROMA_SET(true)},
         AddBlockScalar,
         PutIntraBlockScalar,
         IdctAddScalar,

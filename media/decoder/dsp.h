@@ -7,21 +7,29 @@
 
 namespace media::decoder {
 
-// Motion-compensated prediction of a 16- or 8-wide area: src is the integer sample
-// position, the half-sample flags select the interpolation, and `average` rounds the result
-// together with what dst holds.
-using PredictFn = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride,
-                           int height);
+// Motion-compensated prediction: src is the integer sample position, the half-sample flags
+// select the interpolation, and `average` rounds the result together with what dst holds.
+// A luma area is 16 wide; the chroma areas are 8 wide, at the same place of both planes.
+using PredictFn = void (*)(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride);
+using PredictChromaFn = void (*)(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstStride, const uint8_t* srcCb,
+                                 const uint8_t* srcCr, ptrdiff_t srcStride);
 
 enum class LineFilterMean { kTruncated, kRounded };
 
 struct DspKernels {
+    // Inverse quantisation in place of a block of signed quantised levels (raster order) with
+    // weights w (quantiser matrix times quantiser_scale): [0] non-intra, ((2|L| + 1) w) >> 5;
+    // [1] intra, (|L| w) >> 4; each saturated to 2047 (2048 for a negative level) and given
+    // the level's sign; a level of 0 stays 0. Returns the parity of the results' sum (1 odd).
+    int (*dequantize[2])(int16_t* block, const uint16_t* weights);
     // In-place inverse DCT of one 8x8 block (raster order).
     void (*idct)(int16_t* block);
     // The same transform when only the rows in rowMask (bit r = row r) can be non-zero.
     void (*idctRows)(int16_t* block, unsigned rowMask);
-    // [average][half-sample mode: bit 0 horizontal, bit 1 vertical][0: 16 wide, 1: 8 wide]
-    PredictFn predict[2][4][2];
+    // [average][half-sample mode: bit 0 horizontal, bit 1 vertical][0: 16 rows, 1: 8 rows]
+    PredictFn predictLuma[2][4][2];
+    // [average][half-sample mode][0: 8 rows, 1: 4 rows]
+    PredictChromaFn predictChroma[2][4][2];
     // dst = clamp(dst + residual) with the sum formed in saturating 16 bits.
     void (*addBlock)(uint8_t* dst, ptrdiff_t stride, const int16_t* block);
     // dst = clamp(block + 128).

@@ -113,6 +113,33 @@ void WeightRowsAvx2(uint8_t* out, const uint8_t* a, const uint8_t* b, int wa, in
         out[i] = static_cast<uint8_t>((wa * a[i] + wb * b[i] + rounding) >> shift);
 }
 
+// As DequantizeSse2, sixteen levels at a time.
+template <bool kIntra>
+int DequantizeAvx2(int16_t* block, const uint16_t* weights) {
+    constexpr int kShift = kIntra ? 4 : 5;
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), most = _mm256_set1_epi16(0x7FFF);
+    const __m256i limit = _mm256_set1_epi16(2047);
+    __m256i odd = zero;
+    for (int j = 0; j < 64; j += 16) {
+        const __m256i level = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + j));
+        const __m256i magnitude = _mm256_abs_epi16(level);
+        const __m256i m = kIntra ? magnitude : _mm256_add_epi16(_mm256_add_epi16(magnitude, magnitude), one);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + j));
+        const __m256i lo = _mm256_mullo_epi16(m, w), hi = _mm256_mulhi_epu16(m, w);
+        __m256i value =
+            _mm256_or_si256(_mm256_srli_epi16(lo, kShift), _mm256_andnot_si256(_mm256_cmpeq_epi16(hi, zero), most));
+        value = _mm256_min_epi16(value, _mm256_sub_epi16(limit, _mm256_srai_epi16(level, 15)));
+        value = _mm256_sign_epi16(value, level);  // 0 where the level is 0
+        _mm256_store_si256(reinterpret_cast<__m256i*>(block + j), value);
+        odd = _mm256_xor_si256(odd, value);
+    }
+    __m128i x = _mm_xor_si128(_mm256_castsi256_si128(odd), _mm256_extracti128_si256(odd, 1));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 8));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 4));
+    x = _mm_xor_si128(x, _mm_srli_si128(x, 2));
+    return _mm_cvtsi128_si32(x) & 1;
+}
+
 // Four 8-byte groups per register; psadbw gives each group's sum in its own 64-bit lane.
 void LineFilterRowAvx2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int width) {
     int x = 0;
@@ -137,6 +164,8 @@ void LineFilterRowAvx2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int w
 
 DspKernels MakeAvx2Kernels() {
     DspKernels k = MakeSse2Kernels();
+    k.dequantize[0] = DequantizeAvx2<false>;
+    k.dequantize[1] = DequantizeAvx2<true>;
     k.idct = IdctAvx2;
     k.idctRows = IdctRowsAvx2;
     k.idctAdd = IdctAddAvx2;

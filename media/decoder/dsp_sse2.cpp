@@ -31,17 +31,18 @@ inline void Put(uint8_t* dst, __m128i p) {
     Store<kWidth>(dst, p);
 }
 
-template <int kWidth, int kMode, bool kAverage>
-void PredictSse2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, int height) {
+// One area of kHeight rows; rows fully unrolled.
+template <int kWidth, int kHeight, int kMode, bool kAverage>
+inline void PredictArea(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
     if constexpr (kMode == 0) {
-        for (int y = 0; y < height; ++y, dst += dstStride, src += srcStride)
+        for (int y = 0; y < kHeight; ++y, dst += dstStride, src += srcStride)
             Put<kWidth, kAverage>(dst, Load<kWidth>(src));
     } else if constexpr (kMode == 1) {
-        for (int y = 0; y < height; ++y, dst += dstStride, src += srcStride)
+        for (int y = 0; y < kHeight; ++y, dst += dstStride, src += srcStride)
             Put<kWidth, kAverage>(dst, _mm_avg_epu8(Load<kWidth>(src), Load<kWidth>(src + 1)));
     } else if constexpr (kMode == 2) {
         __m128i above = Load<kWidth>(src);
-        for (int y = 0; y < height; ++y, dst += dstStride) {
+        for (int y = 0; y < kHeight; ++y, dst += dstStride) {
             src += srcStride;
             const __m128i below = Load<kWidth>(src);
             Put<kWidth, kAverage>(dst, _mm_avg_epu8(above, below));
@@ -59,7 +60,7 @@ void PredictSse2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_
         };
         __m128i aboveLo, aboveHi = zero;
         pairSums(src, aboveLo, aboveHi);
-        for (int y = 0; y < height; ++y, dst += dstStride) {
+        for (int y = 0; y < kHeight; ++y, dst += dstStride) {
             src += srcStride;
             __m128i belowLo, belowHi = zero;
             pairSums(src, belowLo, belowHi);
@@ -72,6 +73,46 @@ void PredictSse2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_
             aboveHi = belowHi;
         }
     }
+}
+
+template <int kHeight, int kMode, bool kAverage>
+void PredictLumaSse2(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride) {
+    PredictArea<16, kHeight, kMode, kAverage>(dst, dstStride, src, srcStride);
+}
+
+template <int kHeight, int kMode, bool kAverage>
+void PredictChromaSse2(uint8_t* dstCb, uint8_t* dstCr, ptrdiff_t dstStride, const uint8_t* srcCb,
+                       const uint8_t* srcCr, ptrdiff_t srcStride) {
+    PredictArea<8, kHeight, kMode, kAverage>(dstCb, dstStride, srcCb, srcStride);
+    PredictArea<8, kHeight, kMode, kAverage>(dstCr, dstStride, srcCr, srcStride);
+}
+
+// Sixteen-bit products a * w (a < 2^13, w < 2^15) shifted right, saturated to the limit.
+template <bool kIntra>
+int DequantizeSse2(int16_t* block, const uint16_t* weights) {
+    constexpr int kShift = kIntra ? 4 : 5;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), most = _mm_set1_epi16(0x7FFF);
+    const __m128i limit = _mm_set1_epi16(2047);
+    __m128i odd = zero;
+    for (int j = 0; j < 64; j += 8) {
+        const __m128i level = _mm_load_si128(reinterpret_cast<const __m128i*>(block + j));
+        const __m128i sign = _mm_srai_epi16(level, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(level, sign), sign);
+        const __m128i m = kIntra ? magnitude : _mm_add_epi16(_mm_add_epi16(magnitude, magnitude), one);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + j));
+        const __m128i lo = _mm_mullo_epi16(m, w), hi = _mm_mulhi_epu16(m, w);
+        // Above 16 bits the value saturates anyway: it becomes the largest positive one.
+        __m128i value = _mm_or_si128(_mm_srli_epi16(lo, kShift), _mm_andnot_si128(_mm_cmpeq_epi16(hi, zero), most));
+        value = _mm_min_epi16(value, _mm_sub_epi16(limit, sign));  // 2048 for a negative level
+        value = _mm_sub_epi16(_mm_xor_si128(value, sign), sign);
+        value = _mm_andnot_si128(_mm_cmpeq_epi16(level, zero), value);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block + j), value);
+        odd = _mm_xor_si128(odd, value);
+    }
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 8));
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 4));
+    odd = _mm_xor_si128(odd, _mm_srli_si128(odd, 2));
+    return _mm_cvtsi128_si32(odd) & 1;
 }
 
 void AddBlockSse2(uint8_t* dst, ptrdiff_t stride, const int16_t* block) {
@@ -213,12 +254,10 @@ inline void LineFilterGroups(uint8_t* out, const uint8_t* p, ptrdiff_t stride) {
     Store<kWidth>(out, _mm_or_si128(_mm_and_si128(keep, l), _mm_andnot_si128(keep, mean)));
 }
 
-#define KTR_PREDICT_SET_SSE2(avg)                                                                \
+#define KTR_PREDICT_SET_SSE2(fn, h16, h8, avg)                                                   \
     {                                                                                            \
-        {PredictSse2<16, 0, avg>, PredictSse2<8, 0, avg>},                                       \
-            {PredictSse2<16, 1, avg>, PredictSse2<8, 1, avg>},                                   \
-            {PredictSse2<16, 2, avg>, PredictSse2<8, 2, avg>},                                   \
-            {PredictSse2<16, 3, avg>, PredictSse2<8, 3, avg>},                                   \
+        {fn<h16, 0, avg>, fn<h8, 0, avg>}, {fn<h16, 1, avg>, fn<h8, 1, avg>},                    \
+            {fn<h16, 2, avg>, fn<h8, 2, avg>}, {fn<h16, 3, avg>, fn<h8, 3, avg>},                \
     }
 
 }  // namespace
@@ -233,9 +272,11 @@ void LineFilterRowSse2(uint8_t* out, const uint8_t* row, ptrdiff_t stride, int w
 
 DspKernels MakeSse2Kernels() {
     return DspKernels{
+        {DequantizeSse2<false>, DequantizeSse2<true>},
         IdctSse2,
         IdctRowsSse2,
-        {KTR_PREDICT_SET_SSE2(false), KTR_PREDICT_SET_SSE2(true)},
+        {KTR_PREDICT_SET_SSE2(PredictLumaSse2, 16, 8, false), KTR_PREDICT_SET_SSE2(PredictLumaSse2, 16, 8, true)},
+        {KTR_PREDICT_SET_SSE2(PredictChromaSse2, 8, 4, false), KTR_PREDICT_SET_SSE2(PredictChromaSse2, 8, 4, true)},
         AddBlockSse2,
         PutIntraBlockSse2,
         IdctAddSse2,

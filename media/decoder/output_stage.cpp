@@ -63,16 +63,46 @@ void ConvertRgb24Row(uint8_t* out, const uint8_t* y, const uint8_t* cb, const ui
     }
 }
 
+namespace {
+
+// The line filter rewrites odd rows from row 1 on, each from its own neighbours only: this
+// many of them in luma and in each chroma plane.
+struct FilteredRows {
+    int luma, chroma;
+};
+FilteredRows FilteredRowsOf(const OutputJob& job) {
+    if (!job.lineFilter)
+        return {0, 0};
+    return {std::max(0, job.height / 2 - 2), std::max(0, (job.height / 2 - 2) / 2 - 1)};
+}
+
+}  // namespace
+
+void FilterPicture(const DspKernels& dsp, const OutputJob& job) {
+    const FilteredRows filtered = FilteredRowsOf(job);
+    uint8_t* out = job.output;
+    for (int p = 0; p < 3; ++p) {
+        const int width = p ? job.width / 2 : job.width, height = p ? job.height / 2 : job.height;
+        const int rows = p ? filtered.chroma : filtered.luma;
+        const uint8_t* in = job.planes[p];
+        for (int k = 0; k < height; ++k, in += width, out += width) {
+            if ((k & 1) && k < 2 * rows)
+                dsp.lineFilterRow(out, in, width, width);
+            else
+                std::memcpy(out, in, size_t(width));
+        }
+    }
+}
+
 void ConvertPicture(const DspKernels& dsp, const OutputJob& job) {
     const uint8_t* const* planes = job.planes;
     const int width = job.width, height = job.height, cw = width / 2, chh = height / 2;
 
-    // The line filter rewrites odd rows from row 1 on, each from its own neighbours only,
-    // so a filtered row can be made when it is needed: a luma row just before it is packed,
-    // the chroma rows (each used by several output rows) first, into the scratch planes. The
+    // A filtered row can be made when it is needed: a luma row just before it is packed, the
+    // chroma rows (each used by several output rows) first, into the scratch planes. The
     // frame sets stay exact for prediction.
-    const int lumaFiltered = job.lineFilter ? std::max(0, height / 2 - 2) : 0;
-    const int chromaFiltered = job.lineFilter ? std::max(0, (height / 2 - 2) / 2 - 1) : 0;
+    const FilteredRows filtered = FilteredRowsOf(job);
+    const int lumaFiltered = filtered.luma, chromaFiltered = filtered.chroma;
     for (int p = 1; p < 3; ++p)
         for (int i = 0; i < chromaFiltered; ++i) {
             const size_t offset = size_t(2 * i + 1) * size_t(cw);
@@ -135,9 +165,37 @@ void Decoder::OutputPicture(ChannelState& channel, const FrameSet& picture) {
     job.lineFilter = deinterlace_ && !headers_.progressiveSequence;
     job.yuy2 = yuy2_;
     job.output = channel.output;
-    ConvertPicture(*dsp_, job);
+    if (!planarOutput_) {
+        ConvertPicture(*dsp_, job);
+    } else if (job.lineFilter) {
+        // The filtered picture goes to the channel's output buffer, which holds the planes.
+        FilterPicture(*dsp_, job);
+        SetPlanes(channel.planes, channel.output);
+    } else {
+        for (int p = 0; p < 3; ++p)
+            channel.planes[p] = picture.plane[p];
+    }
     channel.shown = picture;
     ++channel.outputCount;
+}
+
+void Decoder::SetPlanes(const uint8_t* planes[3], const uint8_t* base) const {
+    const size_t luma = size_t(codedWidth_) * size_t(codedHeight_);
+    planes[0] = base;
+    planes[1] = base + luma;
+    planes[2] = base + luma + luma / 4;
+}
+
+// A first field shows nothing: the picture shown before it stays readable, so a frame set it
+// is about to overwrite is first copied to the channel's output buffer.
+void Decoder::KeepPlanesBeforeOverwrite(ChannelState& channel, const FrameSet& target) {
+    if (!planarOutput_ || channel.planes[0] != target.plane[0])
+        return;
+    const size_t luma = size_t(codedWidth_) * size_t(codedHeight_);
+    std::memcpy(channel.output, target.plane[0], luma);
+    std::memcpy(channel.output + luma, target.plane[1], luma / 4);
+    std::memcpy(channel.output + luma + luma / 4, target.plane[2], luma / 4);
+    SetPlanes(channel.planes, channel.output);
 }
 
 }  // namespace media::decoder

@@ -20,6 +20,9 @@ struct OutputJob {
     uint8_t* output;
 };
 void ConvertPicture(const DspKernels& dsp, const OutputJob& job);
+// The picture with the line filter applied, as planes (rows packed) from job.output on: what
+// planar output shows when the filter is on. Only the planes, filterPlanes and size are used.
+void FilterPicture(const DspKernels& dsp, const OutputJob& job);
 
 // How one 4:2:2 chroma row is made from the 4:2:0 rows: (wa * in[a] + wb * in[b] + half)
 // >> shift, or a copy of in[a] when wb is 0.

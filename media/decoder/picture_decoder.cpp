@@ -3,6 +3,7 @@
 #include "media/decoder/decoder.h"
 #include "media/decoder/vlc_tables.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -41,24 +42,26 @@ private:
     bool DecodeSlice(int address);
     int ReadAddressIncrement();
     bool DecodeMacroblock(int address);
-    void SkipMacroblock(int address);
+    void SkipMacroblocks(int address, int count);
     bool ReadMotionVectors(int s);
     int ReadMotionComponent(int predictor, int rSize);
     int ReadDmvector();
     void SetMotionFormat();
     bool DecodeIntraBlock(int b, int16_t* block);
     bool DecodeNonIntraBlock(int b, int16_t* block);
-    void FinishBlock(int b, int16_t* block, int sum, int last);
+    void FinishBlock(int b, int16_t* block, int last, int odd);
     void UpdateWeights();
     void ClearBlocks();
 
     // Prediction and reconstruction.
     void PredictMacroblock(int mbX, int mbY);
     void PredictDirection(int s, int mbX, int mbY, bool average);
+    void PredictFrameRun(int s, int mbX, int mbY, int count, bool average);
     const FrameSet& ReferenceFor(int s, int field) const;
     void FormPrediction(const FrameSet& ref, int refField, int parity, int x, int y, int height, int mvx,
                         int mvy, bool average);
     void Reconstruct(int address);
+    void PrefetchRowBelow(int mbX, int mbY) const;
 
     Decoder& d_;
     ChannelState& ch_;
@@ -73,12 +76,14 @@ private:
     bool bottomField_ = false;
     bool secondField_ = false;  // this picture is the second field of a frame
     int mbaMax_ = 0;
+    int prefetchRows_ = 0;  // the macroblock rows whose band is fetched ahead (frame pictures)
+    const FrameSet* references_[2] = {};
+    int referenceCount_ = 0;
     uint8_t* current_[3] = {};  // top-left of the picture (a bottom field starts one row down)
     ptrdiff_t rowStep_[3] = {};
     unsigned rowMask_[6] = {};
-    // Quantiser weights in scan order times quantiser_scale: [0] intra, [1] non-intra.
-    uint16_t weights_[2][64] = {};
-    bool saturate_[2] = {true, true};  // a level of the code tables can exceed 2047 with these weights
+    // Quantiser matrices times quantiser_scale, raster order: [0] non-intra, [1] intra.
+    alignas(32) uint16_t weights_[2][64] = {};
     int weightsScale_ = -1;
 
     // Macroblock values.
@@ -116,6 +121,8 @@ void PictureDecoder::StartPicture() {
     }
     if (!secondField_)
         target->serial = ++ch_.lastSerial;
+    if (!framePicture_ && !secondField_)
+        d_.KeepPlanesBeforeOverwrite(ch_, *target);
 
     const int widths[3] = {d_.codedWidth_, d_.chromaWidth_, d_.chromaWidth_};
     for (int p = 0; p < 3; ++p) {
@@ -124,6 +131,10 @@ void PictureDecoder::StartPicture() {
     }
     // A field covers whole macroblock rows only: with an odd count the last half row is left.
     mbaMax_ = d_.mbWidth_ * (framePicture_ ? d_.mbHeight_ : d_.mbHeight_ / 2);
+    prefetchRows_ = framePicture_ ? d_.mbHeight_ : 0;
+    references_[0] = &ch_.forwardReference;
+    references_[1] = &ch_.backwardReference;
+    referenceCount_ = h_.pictureCodingType == kPictureB ? 2 : h_.pictureCodingType == kPictureP ? 1 : 0;
 }
 
 void PictureDecoder::FinishPicture() {
@@ -197,9 +208,13 @@ bool PictureDecoder::DecodeSlice(int address) {
             const int increment = ReadAddressIncrement();
             if (increment < 0)
                 return true;
-            for (int k = 1; k < increment; ++k) {
-                SkipMacroblock(address);
-                if (++address >= mbaMax_)
+            // The skipped macroblocks come first, a row's share of them at a time.
+            for (int skipped = increment - 1; skipped > 0;) {
+                const int run = std::min({skipped, d_.mbWidth_ - address % d_.mbWidth_, mbaMax_ - address});
+                SkipMacroblocks(address, run);
+                address += run;
+                skipped -= run;
+                if (address >= mbaMax_)
                     return false;
             }
         }
@@ -302,18 +317,21 @@ struct RowsThroughScan {
 };
 const RowsThroughScan kRowsThroughScan;
 
-// The coefficient loop of a block, on a local copy of the reader's window. weights[i] is
-// the quantiser weight of scan position i times quantiser_scale. A coefficient needs at most
-// 24 bits, so a full window (57 bits or more) serves two of them; the window is then topped
-// up without a branch while eight bytes of the buffer remain. Without kSaturate the weights
-// are known to keep every level of the code table within [-2047, 2047]; escapes, whose
-// levels go up to 2048, always saturate.
+// The coefficient loop of a block, on a local copy of the reader's window: it stores each
+// coefficient's signed level at its raster position; the inverse quantisation of the whole
+// block follows. One lookup in the pair table decodes up to two coefficients; the word table
+// takes the rest (end of block first, escapes, long codes). A pair step uses at most
+// kDctPairBits bits and a word step 24, after which the window is topped up at once: a full
+// window (57 bits or more) thus serves three steps. The window is topped up without a branch
+// while eight bytes of the buffer remain. A non-intra escape of level 0 (which still counts
+// as a coefficient) cannot be told from no coefficient: its place is noted in `zeroEscapes`.
 struct CoefficientReader {
-    enum Step { kNext, kEnd, kBroken };
+    enum Step { kNext, kRefill, kEnd, kBroken };  // kRefill: next, after a refill
+    static_assert(2 * kDctPairBits + 24 <= 57, "two pair steps and a word step fit a full window");
 
-    template <bool kIntra, bool kSaturate>
-    static bool Read(BitReader& r, const uint32_t* words, const uint16_t* weights, int alternateScan,
-                     int16_t* block, int& sum, int& last) {
+    template <bool kIntra>
+    static bool Read(BitReader& r, const DctPair* pairs, const uint32_t* words, int alternateScan, int16_t* block,
+                     int& last, uint64_t& zeroEscapes) {
         r.Refill();
         uint64_t cache = r.cache_;
         int bits = r.bits_;
@@ -321,71 +339,18 @@ struct CoefficientReader {
         // Past this the last eight bytes are near: the reader's own refill takes over.
         const uint8_t* const fastEnd = r.end_ - r.pos_ >= 8 ? r.end_ - 8 : r.pos_ - 1;
         const uint8_t* const scan = kScan[alternateScan];
-        int i = kIntra ? 0 : -1;
-        int total = sum;
+        ptrdiff_t i = kIntra ? 0 : -1;
 
-        auto store = [&](int level, int sign, bool saturate) {  // sign: 0 or -1
-            int value = kIntra ? (level * weights[i]) >> 4 : ((2 * level + 1) * weights[i]) >> 5;
-            if (saturate) {
-                const int limit = 2047 - sign;  // saturate to [-2048, 2047]
-                value = value < limit ? value : limit;
-            }
-            value = (value ^ sign) - sign;
-            block[scan[i]] = static_cast<int16_t>(value);
-            total += value;
+        auto consume = [&](int n) {
+            cache <<= n;
+            bits -= n;
         };
-        // The window's path from one code to the next is one lookup and one shift.
-        auto step = [&]() -> Step {
-            uint32_t word = words[cache >> (64 - kDctWordRootBits)];
-            if (DctIsSpecial(word)) [[unlikely]] {
-                if (DctKind(word) == kDctSpecialSubTable)
-                    word = words[DctSubTableStart(word) +
-                                 static_cast<int>((cache << kDctWordRootBits) >> (64 - DctBits(word)))];
-                if (DctIsSpecial(word)) {
-                    if (DctKind(word) == kDctSpecialEndOfBlock) {
-                        cache <<= DctBits(word);
-                        bits -= DctBits(word);
-                        return kEnd;
-                    }
-                    if (DctKind(word) != kDctSpecialEscape)
-                        return kBroken;
-                    const int run = static_cast<int>((cache << 6) >> 58);
-                    const int raw = static_cast<int>((cache << 12) >> 52);
-                    const int sign = raw >= 2048 ? -1 : 0;
-                    cache <<= 24;
-                    bits -= 24;
-                    i += run + 1;
-                    if (i > 63) [[unlikely]]
-                        return kBroken;
-                    store(sign ? 4096 - raw : raw, sign, true);
-                    return kNext;
-                }
-            }
-            cache <<= DctBits(word);  // the code and its sign bit
-            bits -= DctBits(word);
-            i += DctRunPlusOne(word);
-            if (i > 63) [[unlikely]]
-                return kBroken;
-            store(DctLevelOf(word), DctSignOf(word), kSaturate);
-            return kNext;
-        };
-
-        if (!kIntra && static_cast<int64_t>(cache) < 0) {
-            // The first coefficient of a non-intra block has a short form for run 0, level 1.
-            const int sign = static_cast<int>(static_cast<int64_t>(cache << 1) >> 63);
-            cache <<= 2;
-            bits -= 2;
-            i = 0;
-            store(1, sign, kSaturate);
-        }
-        Step result;
-        for (;;) {
-            if ((result = step()) != kNext || (result = step()) != kNext)
-                break;
+        // Tops the window up to 57 bits or more; some were used since the last time.
+        auto refill = [&]() {
             if (pos <= fastEnd) [[likely]] {
                 uint64_t v;
                 std::memcpy(&v, pos, 8);
-                cache |= __builtin_bswap64(v) >> bits;  // at least 4 bits were used: bits < 64
+                cache |= __builtin_bswap64(v) >> bits;
                 const int bytes = (64 - bits) >> 3;
                 pos += bytes;
                 bits += bytes * 8;
@@ -398,28 +363,92 @@ struct CoefficientReader {
                 bits = r.bits_;
                 pos = r.pos_;
             }
+        };
+        // One code through the word table.
+        auto wordStep = [&]() -> Step {
+            uint32_t word = words[cache >> (64 - kDctWordRootBits)];
+            if (DctIsSpecial(word)) {
+                if (DctKind(word) == kDctSpecialSubTable)
+                    word = words[DctSubTableStart(word) +
+                                 static_cast<int>((cache << kDctWordRootBits) >> (64 - DctBits(word)))];
+                if (DctIsSpecial(word)) {
+                    if (DctKind(word) == kDctSpecialEndOfBlock) {
+                        consume(DctBits(word));
+                        return kEnd;
+                    }
+                    if (DctKind(word) != kDctSpecialEscape)
+                        return kBroken;
+                    const int run = static_cast<int>((cache << 6) >> 58);
+                    const int raw = static_cast<int>((cache << 12) >> 52);  // 12 bits, two's complement
+                    consume(24);
+                    i += run + 1;
+                    if (i > 63)
+                        return kBroken;
+                    block[scan[i]] = static_cast<int16_t>(raw >= 2048 ? raw - 4096 : raw);
+                    if (!kIntra && raw == 0)
+                        zeroEscapes |= uint64_t{1} << scan[i];
+                    return kRefill;
+                }
+            }
+            consume(DctBits(word));  // the code and its sign bit
+            i += DctRunPlusOne(word);
+            if (i > 63)
+                return kBroken;
+            const int sign = DctSignOf(word);
+            block[scan[i]] = static_cast<int16_t>((DctLevelOf(word) ^ sign) - sign);
+            return kRefill;
+        };
+        // The window's path from one lookup to the next is one load and one shift.
+        auto step = [&]() -> Step {
+            const DctPair& e = pairs[cache >> (64 - kDctPairBits)];
+            if (e.bits == 0) [[unlikely]]
+                return wordStep();
+            consume(e.bits);
+            i += e.run1;
+            if (i > 63) [[unlikely]]
+                return kBroken;
+            block[scan[i]] = e.level1;
+            i += e.run2;
+            if (i > 63) [[unlikely]] {
+                if (i < kDctPairEnd)
+                    return kBroken;
+                i -= kDctPairEnd;
+                return kEnd;
+            }
+            block[scan[i]] = e.level2;
+            return kNext;
+        };
+
+        if (!kIntra && static_cast<int64_t>(cache) < 0) {
+            // The first coefficient of a non-intra block has a short form for run 0, level 1.
+            block[0] = static_cast<int16_t>(static_cast<int64_t>(cache << 1) < 0 ? -1 : 1);
+            consume(2);
+            i = 0;
         }
-        r.cache_ = cache;
-        r.bits_ = bits;
-        r.pos_ = pos;
-        r.Refill();
-        sum = total;
-        last = i;
-        return result == kEnd;
+        for (;;) {
+            Step result = step();
+            if (result == kNext)
+                result = step();
+            if (result == kNext)
+                result = step();
+            if (result > kRefill) {
+                r.cache_ = cache;
+                r.bits_ = bits;
+                r.pos_ = pos;
+                r.Refill();
+                last = static_cast<int>(i);
+                return result == kEnd;
+            }
+            refill();
+        }
     }
 };
 
 void PictureDecoder::UpdateWeights() {
-    const uint8_t* scan = kScan[h_.alternateScan];
     for (int k = 0; k < 2; ++k) {
-        const uint8_t* matrix = h_.matrix[k == 0 ? kIntraMatrix : kNonIntraMatrix];
-        int largest = 0;
-        for (int i = 0; i < 64; ++i) {
-            weights_[k][i] = static_cast<uint16_t>(matrix[scan[i]] * quantiserScale_);
-            largest = weights_[k][i] > largest ? weights_[k][i] : largest;
-        }
-        // The largest level of the code tables is 40.
-        saturate_[k] = (k == 0 ? (40 * largest) >> 4 : ((2 * 40 + 1) * largest) >> 5) > 2047;
+        const uint8_t* matrix = h_.matrix[k == 0 ? kNonIntraMatrix : kIntraMatrix];
+        for (int j = 0; j < 64; ++j)
+            weights_[k][j] = static_cast<uint16_t>(matrix[j] * quantiserScale_);
     }
     weightsScale_ = quantiserScale_;
 }
@@ -434,42 +463,49 @@ bool PictureDecoder::DecodeIntraBlock(int b, int16_t* block) {
         differential = bits < (1 << (size.value - 1)) ? bits + 1 - (1 << size.value) : bits;
     }
     dcPred_[component] = Clamp(dcPred_[component] + differential, -kDcPredictorLimit, kDcPredictorLimit);
-    // Stored without the 1024 offset of mid-grey (added back after the transform); the
-    // real value saturates to [-2048, 2047] like every other coefficient.
-    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
-    block[0] = static_cast<int16_t>(dc);
-    int sum = dc, last = 0;
+    int last = 0;
+    uint64_t zeroEscapes = 0;
+    const bool tableOne = h_.intraVlcFormat;
+    const DctPair* pairs = tableOne ? tables_.dctPairsIntraAlt : tables_.dctPairsNext;
+    const uint32_t* words = tableOne ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
+    if (!CoefficientReader::Read<true>(r_, pairs, words, h_.alternateScan, block, last, zeroEscapes))
+        return false;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const uint32_t* words = h_.intraVlcFormat ? tables_.dctWordsIntraAlt : tables_.dctWordsNext;
-    const bool read = saturate_[0]
-                          ? CoefficientReader::Read<true, true>(r_, words, weights_[0], h_.alternateScan, block, sum, last)
-                          : CoefficientReader::Read<true, false>(r_, words, weights_[0], h_.alternateScan, block, sum, last);
-    if (!read)
-        return false;
-    FinishBlock(b, block, sum, last);
+    int odd = dsp_.dequantize[1](block, weights_[1]);
+    // Stored without the 1024 offset of mid-grey (added back after the transform; it is even,
+    // so the parity stays); the real value saturates to [-2048, 2047] like every other
+    // coefficient.
+    const int dc = Clamp(dcPred_[component] * (1 << (3 - h_.intraDcPrecision)), -3072, 1023);
+    block[0] = static_cast<int16_t>(dc);
+    odd ^= dc & 1;
+    FinishBlock(b, block, last, odd);
     return true;
 }
 
 bool PictureDecoder::DecodeNonIntraBlock(int b, int16_t* block) {
-    int sum = 0, last = 0;
+    int last = 0;
+    uint64_t zeroEscapes = 0;
+    if (!CoefficientReader::Read<false>(r_, tables_.dctPairsNext, tables_.dctWordsNext, h_.alternateScan, block,
+                                        last, zeroEscapes))
+        return false;
     if (weightsScale_ != quantiserScale_)
         UpdateWeights();
-    const uint32_t* words = tables_.dctWordsNext;
-    const bool read = saturate_[1]
-                          ? CoefficientReader::Read<false, true>(r_, words, weights_[1], h_.alternateScan, block, sum, last)
-                          : CoefficientReader::Read<false, false>(r_, words, weights_[1], h_.alternateScan, block, sum, last);
-    if (!read)
-        return false;
-    FinishBlock(b, block, sum, last);
+    int odd = dsp_.dequantize[0](block, weights_[0]);
+    for (; zeroEscapes; zeroEscapes &= zeroEscapes - 1) {
+        const int j = std::countr_zero(zeroEscapes);
+        block[j] = static_cast<int16_t>(weights_[0][j] >> 5);  // ((2 * 0 + 1) * W) >> 5
+        odd ^= block[j] & 1;
+    }
+    FinishBlock(b, block, last, odd);
     return true;
 }
 
 // Mismatch control: an even sum of the coefficients toggles the last one's lowest bit.
 // The transform learns which rows can hold coefficients.
-void PictureDecoder::FinishBlock(int b, int16_t* block, int sum, int last) {
+void PictureDecoder::FinishBlock(int b, int16_t* block, int last, int odd) {
     const unsigned rows = last >= 0 ? kRowsThroughScan.rows[h_.alternateScan][last] : 0;
-    const unsigned even = ~static_cast<unsigned>(sum) & 1;  // without a branch: the parity is random
+    const unsigned even = ~static_cast<unsigned>(odd) & 1;  // without a branch: the parity is random
     block[63] = static_cast<int16_t>(block[63] ^ even);
     rowMask_[b] = rows | even << 7;
 }
@@ -548,7 +584,9 @@ bool PictureDecoder::DecodeMacroblock(int address) {
     return true;
 }
 
-void PictureDecoder::SkipMacroblock(int address) {
+// Skipped macroblocks [address, address + count) of one row: each repeats the same state
+// changes, so they are made once and the predictions follow for the whole run.
+void PictureDecoder::SkipMacroblocks(int address, int count) {
     dcPred_[0] = dcPred_[1] = dcPred_[2] = 0;
     cbp_ = 0;
     type_ &= ~(kMbIntra | kMbPattern | kMbQuant);
@@ -566,7 +604,20 @@ void PictureDecoder::SkipMacroblock(int address) {
     }
     motionType_ = framePicture_ ? kMotionFrame : kMotionField;
     SetMotionFormat();
-    Reconstruct(address);
+    if (!framePicture_) {
+        for (int k = 0; k < count; ++k)
+            Reconstruct(address + k);
+        return;
+    }
+    const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
+    for (int k = 0; k < count; ++k)
+        PrefetchRowBelow(mbX + k, mbY);
+    const bool forward = (type_ & kMbForward) || h_.pictureCodingType == kPictureP;
+    const bool backward = type_ & kMbBackward;
+    if (forward)
+        PredictFrameRun(0, mbX, mbY, count, false);
+    if (backward)
+        PredictFrameRun(1, mbX, mbY, count, forward);
 }
 
 const FrameSet& PictureDecoder::ReferenceFor(int s, int field) const {
@@ -585,17 +636,6 @@ inline bool Fits(int pos, int size, int limit) {
     return uint64_t{uint32_t(pos)} + uint64_t{uint32_t(size)} <= uint64_t{uint32_t(limit)};
 }
 
-// The next macroblocks most likely read the area to the right: when an area of width w that
-// ends at column `end` reaches into a new cache line, the line after it starts loading.
-inline void PrefetchLineAhead(const uint8_t* rowStart, int end, int w, int planeWidth, ptrdiff_t step, int rows) {
-    const int lineAhead = (end | 63) + 1;
-    if ((end & 63) >= w || lineAhead >= planeWidth)
-        return;
-    const uint8_t* next = rowStart + lineAhead;
-    for (int row = 0; row <= rows; ++row, next += step)
-        __builtin_prefetch(next);
-}
-
 }  // namespace
 
 // One prediction of a 16-wide luma area (height rows) and its chroma areas at (x, y) of
@@ -606,7 +646,7 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
                                     int mvx, int mvy, bool average) {
     const int fieldShift = refField >= 0 ? 1 : 0;  // a field reference steps over two rows
     const int dstShift = framePicture_ ? fieldShift : 0;
-    const auto& predict = dsp_.predict[average];
+    const int size = height == 16 ? 0 : 1;
     {
         const int width = d_.codedWidth_;
         const int ix = x + (mvx >> 1), iy = y + (mvy >> 1);
@@ -615,8 +655,7 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
             const ptrdiff_t refStep = ptrdiff_t(width) << fieldShift;
             const uint8_t* row = ref.plane[0] + (refField > 0 ? width : 0) + iy * refStep;
             uint8_t* dst = current_[0] + (dstShift ? 2 * y + parity : y) * rowStep_[0] + x;
-            predict[mode][0](dst, rowStep_[0] << dstShift, row + ix, refStep, height);
-            PrefetchLineAhead(row, ix + 16, 16, width, refStep, height);
+            dsp_.predictLuma[average][mode][size](dst, rowStep_[0] << dstShift, row + ix, refStep);
         }
     }
     // Both chroma planes: half the size and position, the luma vector halved toward zero.
@@ -630,11 +669,38 @@ void PictureDecoder::FormPrediction(const FrameSet& ref, int refField, int parit
     const ptrdiff_t srcOffset = (refField > 0 ? width : 0) + iy * refStep;
     const ptrdiff_t dstOffset = (dstShift ? 2 * cy + parity : cy) * rowStep_[1] + cx;
     const ptrdiff_t dstStep = rowStep_[1] << dstShift;
-    const PredictFn chroma = predict[mode][1];
-    chroma(current_[1] + dstOffset, dstStep, ref.plane[1] + srcOffset + ix, refStep, rows);
-    chroma(current_[2] + dstOffset, dstStep, ref.plane[2] + srcOffset + ix, refStep, rows);
-    PrefetchLineAhead(ref.plane[1] + srcOffset, ix + 8, 8, width, refStep, rows);
-    PrefetchLineAhead(ref.plane[2] + srcOffset, ix + 8, 8, width, refStep, rows);
+    dsp_.predictChroma[average][mode][size](current_[1] + dstOffset, current_[2] + dstOffset, dstStep,
+                                            ref.plane[1] + srcOffset + ix, ref.plane[2] + srcOffset + ix, refStep);
+}
+
+// Frame prediction of `count` macroblocks side by side with one vector: when the reference
+// holds the whole run's area, the kernels are called back to back; otherwise each macroblock
+// is predicted (or left) by itself.
+void PictureDecoder::PredictFrameRun(int s, int mbX, int mbY, int count, bool average) {
+    const FrameSet& ref = ReferenceFor(s, -1);
+    const int mvx = vector_[0][s][0], mvy = vector_[0][s][1];
+    const int x = 16 * mbX, y = 16 * mbY;
+    const int ix = x + (mvx >> 1), iy = y + (mvy >> 1), mode = (mvx & 1) | ((mvy & 1) << 1);
+    const int vx = mvx / 2, vy = mvy / 2;
+    const int cx = x / 2 + (vx >> 1), cy = y / 2 + (vy >> 1), chromaMode = (vx & 1) | ((vy & 1) << 1);
+    if (!Fits(ix, 16 * count + (mode & 1), d_.codedWidth_) || !Fits(iy, 16 + (mode >> 1), d_.codedHeight_) ||
+        !Fits(cx, 8 * count + (chromaMode & 1), d_.chromaWidth_) ||
+        !Fits(cy, 8 + (chromaMode >> 1), d_.chromaHeight_)) {
+        for (int k = 0; k < count; ++k)
+            FormPrediction(ref, -1, 0, x + 16 * k, y, 16, mvx, mvy, average);
+        return;
+    }
+    const ptrdiff_t lumaStep = d_.codedWidth_, chromaStep = d_.chromaWidth_;
+    const PredictFn luma = dsp_.predictLuma[average][mode][0];
+    uint8_t* dst = current_[0] + y * rowStep_[0] + x;
+    const uint8_t* src = ref.plane[0] + iy * lumaStep + ix;
+    for (int k = 0; k < count; ++k)
+        luma(dst + 16 * k, rowStep_[0], src + 16 * k, lumaStep);
+    const PredictChromaFn chroma = dsp_.predictChroma[average][chromaMode][0];
+    const ptrdiff_t dstOffset = (y / 2) * rowStep_[1] + x / 2, srcOffset = cy * chromaStep + cx;
+    for (int k = 0; k < count; ++k)
+        chroma(current_[1] + dstOffset + 8 * k, current_[2] + dstOffset + 8 * k, rowStep_[1],
+               ref.plane[1] + srcOffset + 8 * k, ref.plane[2] + srcOffset + 8 * k, chromaStep);
 }
 
 void PictureDecoder::PredictDirection(int s, int mbX, int mbY, bool average) {
@@ -695,23 +761,34 @@ void PictureDecoder::PredictMacroblock(int mbX, int mbY) {
         PredictDirection(1, mbX, mbY, forward);
 }
 
+// While a macroblock row is decoded, the row below comes into the cache: each macroblock
+// fetches its share of that row's band in the destination and in the references the picture
+// predicts from (16 luma rows are 256 bytes per macroblock, 8 chroma rows 64 bytes a plane).
+inline void PictureDecoder::PrefetchRowBelow(int mbX, int mbY) const {
+    // The compiler counts prefetching as no effect at all and would drop the calls of a
+    // function that does nothing else; an empty volatile statement keeps them.
+    asm volatile("");
+    if (mbY + 1 >= prefetchRows_)
+        return;
+    const ptrdiff_t luma = ptrdiff_t(16 * (mbY + 1)) * d_.codedWidth_ + 256 * mbX;
+    const ptrdiff_t chroma = ptrdiff_t(8 * (mbY + 1)) * d_.chromaWidth_ + 64 * mbX;
+    for (int k = 0; k < 256; k += 64)
+        __builtin_prefetch(current_[0] + luma + k, 1);
+    __builtin_prefetch(current_[1] + chroma, 1);
+    __builtin_prefetch(current_[2] + chroma, 1);
+    for (int r = 0; r < referenceCount_; ++r) {
+        const uint8_t* const* planes = references_[r]->plane;
+        for (int k = 0; k < 256; k += 64)
+            __builtin_prefetch(planes[0] + luma + k);
+        __builtin_prefetch(planes[1] + chroma);
+        __builtin_prefetch(planes[2] + chroma);
+    }
+}
+
 void PictureDecoder::Reconstruct(int address) {
     const int mbX = address % d_.mbWidth_, mbY = address / d_.mbWidth_;
     const bool intra = type_ & kMbIntra;
-    // The destination rows of the macroblocks ahead are loaded while this one is worked on,
-    // a cache line at a time: luma four macroblocks ahead, chroma eight.
-    if ((mbX & 3) == 0 && 16 * (mbX + 4) < d_.codedWidth_) {
-        const uint8_t* ahead = current_[0] + ptrdiff_t(16 * mbY) * rowStep_[0] + 16 * (mbX + 4);
-        for (int row = 0; row < 16; ++row)
-            __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[0], 1);
-    }
-    if ((mbX & 7) == 0 && 8 * (mbX + 8) < d_.chromaWidth_) {
-        for (int p = 1; p < 3; ++p) {
-            const uint8_t* ahead = current_[p] + ptrdiff_t(8 * mbY) * rowStep_[p] + 8 * (mbX + 8);
-            for (int row = 0; row < 8; ++row)
-                __builtin_prefetch(ahead + ptrdiff_t(row) * rowStep_[p], 1);
-        }
-    }
+    PrefetchRowBelow(mbX, mbY);
     if (!intra)
         PredictMacroblock(mbX, mbY);
     if (!cbp_)

@@ -29,6 +29,22 @@ int VideoDecoderClose();
 int VideoDecoderDecodeFrame(int channel, const unsigned char* data, int length);
 void VideoDecoderSetDeinterlace(int on);
 
+// Planar output, for a display that converts the decoder's own 4:2:0 pictures once: while on,
+// nothing is packed; the picture due for display is read with VideoDecoderGetPicture. With the
+// deinterlace filter on, the filtered planes are kept in the channel's output buffer. Off at
+// start; takes effect at the next picture shown.
+void VideoDecoderSetPlanarOutput(int on);
+
+struct VideoDecoderPicture {
+    const unsigned char* plane[3];  // Y, Cb, Cr
+    int stride[3];                  // bytes from one row to the next
+    int width, height;              // the coded size of Y; Cb and Cr have half of each
+};
+// The picture last shown on a channel in planar output (black before the first): valid until
+// that channel's next decode call or VideoDecoderClose. VDEC_ERR_STATE when not opened, for a
+// channel outside the count, or with planar output off.
+int VideoDecoderGetPicture(int channel, VideoDecoderPicture* picture);
+
 // The player reports a refused picture as VDEC_ERR_FAULT instead of VDEC_ERR_STATE; every
 // caller tests only for VDEC_OK. Set once at start-up, before decoding.
 void VideoDecoderReportFaultsAs(int status);

@@ -63,12 +63,12 @@ VlcTable Build(std::vector<VlcEntry>& out, int rootBits, std::initializer_list<C
 
 constexpr int Dct(int run, int level) { return run | level << 7; }
 
-// The word form of a coefficient table (see DctIsSpecial): each coefficient code is looked
-// up together with its sign bit.
-std::vector<uint32_t> DctWords(std::initializer_list<Code> codes) {
-    constexpr int kNegative = 1 << 14;  // above any run | level << 7
-    std::vector<std::string> signedBits;
-    signedBits.reserve(2 * codes.size());
+constexpr int kNegative = 1 << 14;  // above any run | level << 7: a coefficient with its sign bit 1
+
+// A coefficient table's codes with the sign bit appended to each coefficient code; the
+// strings live in `storage`.
+std::vector<Code> SignedCodes(std::initializer_list<Code> codes, std::vector<std::string>& storage) {
+    storage.reserve(2 * codes.size());
     std::vector<Code> signedCodes;
     for (const Code& c : codes) {
         if (c.value == kDctEndOfBlock || c.value == kDctEscape) {
@@ -76,10 +76,69 @@ std::vector<uint32_t> DctWords(std::initializer_list<Code> codes) {
             continue;
         }
         for (const int sign : {0, 1}) {
-            signedBits.push_back(std::string(c.bits) + (sign ? '1' : '0'));
-            signedCodes.push_back(Code{signedBits.back(), c.value | (sign ? kNegative : 0)});
+            storage.push_back(std::string(c.bits) + (sign ? '1' : '0'));
+            signedCodes.push_back(Code{storage.back(), c.value | (sign ? kNegative : 0)});
         }
     }
+    return signedCodes;
+}
+
+// The code at the top of the `width` bits of `pattern` (MSB first), if one lies within them.
+const Code* CodeAt(const std::vector<Code>& codes, unsigned pattern, int width) {
+    for (const Code& c : codes) {
+        const int len = static_cast<int>(c.bits.size());
+        if (len > width)
+            continue;
+        unsigned code = 0;
+        for (char ch : c.bits)
+            code = code << 1 | (ch == '1');
+        if (pattern >> (width - len) == code)
+            return &c;
+    }
+    return nullptr;
+}
+
+// The pair form of a coefficient table (see DctPair).
+std::vector<DctPair> DctPairs(std::initializer_list<Code> codes) {
+    std::vector<std::string> storage;
+    const std::vector<Code> signedCodes = SignedCodes(codes, storage);
+    auto isCoefficient = [](const Code* c) { return c && c->value != kDctEndOfBlock && c->value != kDctEscape; };
+    std::vector<DctPair> pairs(size_t{1} << kDctPairBits, DctPair{});
+    for (unsigned pattern = 0; pattern < pairs.size(); ++pattern) {
+        const Code* first = CodeAt(signedCodes, pattern, kDctPairBits);
+        if (!isCoefficient(first))
+            continue;  // end of block, escape or a long code: the word table decides
+        const int len1 = static_cast<int>(first->bits.size());
+        const int value1 = first->value & (kNegative - 1);
+        auto signedLevel = [](const Code* c) {
+            const int level = DctLevel(int16_t(c->value & (kNegative - 1)));
+            return static_cast<int8_t>(c->value & kNegative ? -level : level);
+        };
+        DctPair& e = pairs[pattern];
+        e.bits = static_cast<uint8_t>(len1);
+        e.run1 = static_cast<uint8_t>(DctRun(int16_t(value1)) + 1);
+        e.level1 = signedLevel(first);
+        e.level2 = e.level1;  // without a second code the first one is stored again, to the same place
+        const int rest = kDctPairBits - len1;
+        const Code* second = rest > 0 ? CodeAt(signedCodes, pattern & ((1u << rest) - 1), rest) : nullptr;
+        if (isCoefficient(second)) {
+            const int value2 = second->value & (kNegative - 1);
+            e.bits = static_cast<uint8_t>(len1 + second->bits.size());
+            e.run2 = static_cast<uint8_t>(DctRun(int16_t(value2)) + 1);
+            e.level2 = signedLevel(second);
+        } else if (second && second->value == kDctEndOfBlock) {
+            e.bits = static_cast<uint8_t>(len1 + second->bits.size());
+            e.run2 = kDctPairEnd;
+        }
+    }
+    return pairs;
+}
+
+// The word form of a coefficient table (see DctIsSpecial): each coefficient code is looked
+// up together with its sign bit.
+std::vector<uint32_t> DctWords(std::initializer_list<Code> codes) {
+    std::vector<std::string> storage;
+    const std::vector<Code> signedCodes = SignedCodes(codes, storage);
     std::vector<VlcEntry> entries;
     BuildFrom(entries, kDctWordRootBits, signedCodes);
     std::vector<uint32_t> words(entries.size());
@@ -179,6 +238,7 @@ std::vector<uint32_t> DctWords(std::initializer_list<Code> codes) {
 struct Storage {
     std::vector<VlcEntry> mba, mbI, mbP, mbB, cbp, motion, dcLuma, dcChroma, first, next, alt;
     std::vector<uint32_t> nextWords, altWords;
+    std::vector<DctPair> nextPairs, altPairs;
     VlcTables tables;
 
     Storage() {
@@ -239,6 +299,10 @@ struct Storage {
         altWords = DctWords({KTR_DCT_TABLE_ONE_CODES});
         t.dctWordsNext = nextWords.data();
         t.dctWordsIntraAlt = altWords.data();
+        nextPairs = DctPairs({{"10", kDctEndOfBlock}, {"11", Dct(0, 1)}, KTR_DCT_TABLE_ZERO_BODY});
+        altPairs = DctPairs({KTR_DCT_TABLE_ONE_CODES});
+        t.dctPairsNext = nextPairs.data();
+        t.dctPairsIntraAlt = altPairs.data();
     }
 };
 

@@ -64,6 +64,20 @@ inline int DctLevelOf(uint32_t word) { return static_cast<int>((word >> 16) & 0x
 inline int DctSignOf(uint32_t word) { return static_cast<int32_t>(word) >> 31; }  // 0 or -1
 inline int DctSubTableStart(uint32_t word) { return static_cast<int>(word >> 18); }
 
+// The coefficient loop's first lookup, kDctPairBits wide: the coefficient codes (with their
+// sign bits) that begin the window, up to two, so that one lookup and one shift serve both.
+// `bits` 0 leaves the code to the word table: end of block first, an escape, a longer code.
+inline constexpr int kDctPairBits = 11;
+inline constexpr uint8_t kDctPairEnd = 128;  // run2 when end_of_block follows the first code
+struct DctPair {
+    uint8_t bits;    // of the codes and signs this entry stands for
+    uint8_t run1;    // run + 1 of the first coefficient
+    uint8_t run2;    // run + 1 of the second; 0 when there is none (the first is stored again)
+    int8_t level1;   // signed
+    int8_t level2;
+    uint8_t unused[3];
+};
+
 struct VlcTables {
     VlcTable macroblockAddressIncrement;
     VlcTable macroblockTypeI, macroblockTypeP, macroblockTypeB;
@@ -75,6 +89,8 @@ struct VlcTables {
     VlcTable dctIntraAlt;        // table one (intra_vlc_format 1)
     const uint32_t* dctWordsNext;      // dctNext as words
     const uint32_t* dctWordsIntraAlt;  // dctIntraAlt as words
+    const DctPair* dctPairsNext;       // dctNext in pairs
+    const DctPair* dctPairsIntraAlt;   // dctIntraAlt in pairs
 };
 
 // Built on first use; thread-safe.

@@ -45,21 +45,86 @@ TEST(DspKernels, PredictionsMatchScalar) {
         std::mt19937 rng(7);
         constexpr ptrdiff_t kStride = 48;
         for (int iteration = 0; iteration < 2000; ++iteration) {
-            std::vector<uint8_t> src(kStride * 20), dst(kStride * 17);
-            Fill(rng, src.data(), src.size());
-            Fill(rng, dst.data(), dst.size());
+            // Source and destination planes: Y, Cb, Cr.
+            std::vector<uint8_t> src[3], dst[3];
+            for (int p = 0; p < 3; ++p) {
+                src[p].resize(kStride * 20);
+                dst[p].resize(kStride * 17);
+                Fill(rng, src[p].data(), src[p].size());
+                Fill(rng, dst[p].data(), dst[p].size());
+            }
             for (int average = 0; average < 2; ++average)
                 for (int mode = 0; mode < 4; ++mode)
                     for (int size = 0; size < 2; ++size) {
-                        const int height = (rng() & 1) ? 16 >> size : 8 >> size;
+                        SCOPED_TRACE(::testing::Message() << "average " << average << " mode " << mode << " size " << size);
                         const int offset = static_cast<int>(rng() % 16);
-                        std::vector<uint8_t> a = dst, b = dst;
-                        Scalar().predict[average][mode][size](a.data() + 1, kStride, src.data() + offset, kStride,
-                                                              height);
-                        simd.predict[average][mode][size](b.data() + 1, kStride, src.data() + offset, kStride,
-                                                             height);
-                        ASSERT_EQ(a, b) << "average " << average << " mode " << mode << " size " << size;
+                        std::vector<uint8_t> a = dst[0], b = dst[0];
+                        Scalar().predictLuma[average][mode][size](a.data() + 1, kStride, src[0].data() + offset, kStride);
+                        simd.predictLuma[average][mode][size](b.data() + 1, kStride, src[0].data() + offset, kStride);
+                        ASSERT_EQ(a, b) << "luma";
+                        std::vector<uint8_t> cb[2] = {dst[1], dst[1]}, cr[2] = {dst[2], dst[2]};
+                        for (int k = 0; k < 2; ++k)
+                            (k ? simd : Scalar())
+                                .predictChroma[average][mode][size](cb[k].data() + 1, cr[k].data() + 1, kStride,
+                                                                    src[1].data() + offset, src[2].data() + offset,
+                                                                    kStride);
+                        ASSERT_EQ(cb[0], cb[1]) << "Cb";
+                        ASSERT_EQ(cr[0], cr[1]) << "Cr";
                     }
+        }
+    });
+}
+
+// The inverse quantisation's arithmetic, one coefficient at a time.
+TEST(DspKernels, DequantisesWithSaturationAndSign) {
+    struct Case {
+        bool intra;
+        int16_t level;
+        uint16_t weight;
+        int16_t value;
+    };
+    const Case cases[] = {
+        {false, 1, 32, 3},          {false, -1, 32, -3},     {true, 1, 32, 2},       {true, -3, 16, -3},
+        {false, 0, 5000, 0},        {true, 0, 5000, 0},      {false, 40, 992, 2047}, {false, -40, 992, -2048},
+        {false, 2047, 28560, 2047}, {false, -2048, 28560, -2048}, {true, -2048, 1, -128},
+        {true, 2047, 65, 2047},     {true, 6, 5462, 2047},   {true, -6, 5462, -2048}, {true, -6, 5461, -2047},
+    };
+    for (const Case& c : cases) {
+        alignas(32) int16_t block[64] = {};
+        alignas(32) uint16_t weights[64];
+        std::fill(std::begin(weights), std::end(weights), c.weight);
+        block[9] = c.level;
+        const int odd = Scalar().dequantize[c.intra](block, weights);
+        EXPECT_EQ(block[9], c.value) << (c.intra ? "intra " : "non-intra ") << c.level << " x " << c.weight;
+        EXPECT_EQ(odd, c.value & 1);
+    }
+}
+
+TEST(DspKernels, DequantisationMatchesScalar) {
+    ForEachSimdSet([&](const DspKernels& simd) {
+        std::mt19937 rng(12);
+        for (int iteration = 0; iteration < 20000; ++iteration) {
+            // Levels as the coefficient loop leaves them: mostly none, the code tables' range,
+            // and escapes.
+            alignas(32) int16_t levels[64];
+            alignas(32) uint16_t weights[64];
+            const int scale = 1 + int(rng() % 112);
+            for (int j = 0; j < 64; ++j) {
+                weights[j] = static_cast<uint16_t>((1 + rng() % 255) * scale);
+                const unsigned kind = rng() % 8;
+                levels[j] = kind < 4 ? 0
+                            : kind < 7 ? static_cast<int16_t>(int(rng() % 81) - 40)
+                                       : static_cast<int16_t>(int(rng() % 4096) - 2048);
+            }
+            for (int intra = 0; intra < 2; ++intra) {
+                alignas(32) int16_t p[64], q[64];
+                std::memcpy(p, levels, sizeof levels);
+                std::memcpy(q, levels, sizeof levels);
+                const int oddScalar = Scalar().dequantize[intra](p, weights);
+                const int oddSimd = simd.dequantize[intra](q, weights);
+                ASSERT_EQ(0, std::memcmp(p, q, sizeof p)) << (intra ? "intra" : "non-intra");
+                ASSERT_EQ(oddScalar, oddSimd);
+            }
         }
     });
 }

@@ -46,6 +46,32 @@ TEST(PictureDecoding, SkippedMacroblocksReproduceTheReferenceExactly) {
     EXPECT_EQ(0, std::memcmp(ch.backwardReference.plane[2], ch.forwardReference.plane[2], luma / 4));
 }
 
+// Skipped macroblocks of a B picture repeat the previous vector; a run of them reaching past
+// the reference's right edge is predicted up to the macroblock that would read outside.
+TEST(PictureDecoding, SkippedRunPredictsOnlyTheMacroblocksInsideTheReference) {
+    TestDecoder t(64, 32);
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(64, 32, Flat{60, 0, 0})), VDEC_OK);  // forward reference
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(64, 32, Flat{-40, 0, 0}, false)), VDEC_OK);
+    StreamWriter w;
+    PictureParams p;
+    p.type = 3;
+    w.Picture(p);
+    w.Slice(0);
+    w.Increment(1);
+    w.Code("0010");  // forward, not coded
+    w.MotionCode(15);  // 7.5 samples to the right
+    w.MotionCode(0);
+    w.Increment(4);  // three skipped to the row's end, the next one in the row below
+    w.Code("0010");
+    w.MotionCode(-15);  // back to vector 0
+    w.MotionCode(0);
+    ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+    for (int mb = 0; mb < 3; ++mb)
+        EXPECT_EQ(t.Sample(0, 16 * mb + 8, 8), FlatValue(60)) << "macroblock " << mb;
+    EXPECT_EQ(t.Sample(0, 56, 8), 16) << "macroblock 3 would read past the edge: it keeps its black";
+    EXPECT_EQ(t.Sample(0, 8, 24), FlatValue(60)) << "the next row";
+}
+
 TEST(PictureDecoding, PlacesASliceThatStartsMidRowAtItsAddress) {
     TestDecoder t(64, 32);
     StreamWriter w;
@@ -305,6 +331,31 @@ TEST(PictureDecoding, SaturatesLevelsOfTheCodeTable) {
     }
 }
 
+// A non-intra escape of level 0 is still a coefficient: ((2 * 0 + 1) * W * quantiser_scale)
+// >> 5, here (16 * 16) >> 5 = 8 at the DC position, which lifts the predicted block by 1.
+TEST(PictureDecoding, NonIntraEscapeOfLevelZeroCounts) {
+    TestDecoder t(16, 16);
+    ASSERT_EQ(t.Decode(0, FlatIntraPicture(16, 16, Flat{0, 0, 0})), VDEC_OK);
+    StreamWriter w;
+    PictureParams p;
+    p.type = 2;
+    w.Picture(p);
+    w.Slice(0, 8);  // quantiser_scale 16
+    w.Increment(1);
+    w.Code("1");  // forward prediction, coded
+    w.MotionCode(0);
+    w.MotionCode(0);
+    w.Code("1010");  // coded_block_pattern 32: block 0
+    w.Escape(0, 0);
+    w.EndOfBlock();
+    ASSERT_EQ(t.Decode(0, w.Take()), VDEC_OK);
+    const uint8_t* luma = t.decoder().Channel(0)->backwardReference.plane[0];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(luma[16 * y + x], 129) << x << "," << y;
+    EXPECT_EQ(luma[8], 128) << "block 1 keeps the prediction";
+}
+
 TEST(PictureDecoding, MismatchControlTogglesTheLastCoefficient) {
     auto decode = [](bool explicitLast) {
         StreamWriter w;
@@ -341,17 +392,8 @@ protected:
     static constexpr int kWidth = 32, kHeight = 64;  // two macroblock rows per field
     TestDecoder t{kWidth, kHeight, 1, VDEC_FORMAT_YUY2, 0};
 
-    std::vector<uint8_t> IntraField(int structure, int value, bool sequence) {
-        StreamWriter w;
-        if (sequence)
-            w.Sequence(kWidth, kHeight, 0);
-        PictureParams p;
-        p.structure = structure;
-        p.framePredFrameDct = 0;
-        p.progressiveFrame = 0;
-        w.Picture(p);
-        WriteIntraSlices(w, p, 2, 2, [value](int, int) { return Flat{value, 0, 0}; });
-        return w.Take();
+    static std::vector<uint8_t> IntraField(int structure, int value, bool sequence) {
+        return FlatIntraField(kWidth, kHeight, structure, value, sequence);
     }
 
     // The first luma sample of a row of the shown picture, or of the newest reference.

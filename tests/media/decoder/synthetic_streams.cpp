@@ -29,6 +29,19 @@ std::vector<uint8_t> FlatIntraPicture(int width, int height, Flat value, bool se
     return FlatIntraPicture(width, height, [value](int, int) { return value; }, sequence);
 }
 
+std::vector<uint8_t> FlatIntraField(int width, int height, int structure, int luma, bool sequence) {
+    StreamWriter w;
+    if (sequence)
+        w.Sequence(width, height, 0);
+    PictureParams p;
+    p.structure = structure;
+    p.framePredFrameDct = 0;
+    p.progressiveFrame = 0;
+    w.Picture(p);
+    WriteIntraSlices(w, p, (width + 15) / 16, height / 32, [luma](int, int) { return Flat{luma, 0, 0}; });
+    return w.Take();
+}
+
 std::vector<uint8_t> CopyingPPicture(int width, int height, bool sequence) {
     StreamWriter w;
     if (sequence)

@@ -20,6 +20,10 @@ void WriteIntraSlices(StreamWriter& w, const PictureParams& p, int mbWidth, int 
 std::vector<uint8_t> FlatIntraPicture(int width, int height, const FlatAt& at, bool sequence = true);
 std::vector<uint8_t> FlatIntraPicture(int width, int height, Flat value, bool sequence = true);
 
+// An I field picture (structure 1 top, 2 bottom) of flat macroblocks showing 128 + luma, with
+// the header of an interlaced sequence in front when `sequence` is set.
+std::vector<uint8_t> FlatIntraField(int width, int height, int structure, int luma, bool sequence);
+
 // A P frame picture that copies its reference with a zero vector: each row is one slice
 // whose first and last macroblocks are coded (no coefficients) and the rest skipped.
 std::vector<uint8_t> CopyingPPicture(int width, int height, bool sequence = false);
