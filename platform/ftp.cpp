@@ -1,5 +1,6 @@
 #include "platform/ftp.h"
 
+#include "platform/curl_support.h"
 #include "platform/host_name.h"
 
 #include <curl/curl.h>
@@ -17,11 +18,6 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool HasControlCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
@@ -373,7 +369,7 @@ struct FtpSession::Impl {
     }
 };
 
-FtpSession::FtpSession(FtpOptions options) : options_(options), impl_(std::make_unique<Impl>()) { InitCurlOnce(); }
+FtpSession::FtpSession(FtpOptions options) : options_(options), impl_(std::make_unique<Impl>()) { curl_support::InitOnce(); }
 
 FtpSession::~FtpSession() {
     busy_ = false;

@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include "platform/curl_support.h"
 #include "platform/host_name.h"
 #include "platform/settings_store.h"
 
@@ -18,12 +19,10 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+using Clock = curl_support::Clock;
+using curl_support::IsHeaderText;
+using curl_support::IsRequestTarget;
+using curl_support::MillisecondsUntil;
 
 // --- Connections per server ---------------------------------------------------------------
 
@@ -75,16 +74,6 @@ private:
 // The host and the target become part of the request line and the URL: nothing in them
 // may change what is asked of whom (no user part, path, query or line break in a host).
 
-bool IsRequestTarget(std::string_view target) {
-    if (target.empty() || target.front() != '/' || target.size() > 2048)
-        return false;
-    return std::all_of(target.begin(), target.end(), [](unsigned char c) { return c > 0x20 && c < 0x7F; });
-}
-
-bool IsHeaderText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
-}
-
 // Proxies from the environment are honoured, as the system's settings were; the loopback
 // never goes through one.
 std::string NoProxyList() {
@@ -97,11 +86,6 @@ std::string NoProxyList() {
         }
     }
     return list;
-}
-
-long MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<long>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -226,15 +210,7 @@ struct HttpRequest::Impl {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         const size_t bytes = size * count;
-        const std::string_view line(data, bytes);
-        if (line.rfind("HTTP/", 0) == 0) {
-            self->headerDone = false;  // a new response begins (after an interim one)
-        } else if (line == "\r\n" || line == "\n") {
-            long code = 0;
-            curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
-            if (code >= 200)
-                self->headerDone = true;
-        }
+        curl_support::FollowHeaderLine(self->easy, std::string_view(data, bytes), self->headerDone);
         return bytes;
     }
 
@@ -252,7 +228,7 @@ struct HttpRequest::Impl {
 HttpRequest::HttpRequest(std::string_view agent, HttpTimeouts timeouts, std::shared_ptr<HttpCancel> cancel)
     : agent_(agent), timeouts_(timeouts), cancel_(cancel ? std::move(cancel) : std::make_shared<HttpCancel>()),
       impl_(std::make_unique<Impl>()) {
-    InitCurlOnce();
+    curl_support::InitOnce();
     impl_->multi = curl_multi_init();
     cancel_->Attach(this);
 }

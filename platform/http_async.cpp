@@ -1,5 +1,6 @@
 #include "platform/http_async.h"
 
+#include "platform/curl_support.h"
 #include "platform/host_name.h"
 
 #include <QMetaObject>
@@ -17,30 +18,16 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsRequestTarget(std::string_view target) {
-    if (target.empty() || target.front() != '/' || target.size() > 2048)
-        return false;
-    return std::all_of(target.begin(), target.end(), [](unsigned char c) { return c > 0x20 && c < 0x7F; });
-}
+using Clock = curl_support::Clock;
+using curl_support::IsRequestTarget;
+using curl_support::MillisecondsUntil;
 
 // A header line of its own: printable, with a name before a colon.
 bool IsHeaderLine(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos)
         return false;
-    return std::all_of(line.begin(), line.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7F; });
-}
-
-long MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<long>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+    return curl_support::IsHeaderText(line);
 }
 
 // Headers curl would add by itself and that are removed ("Name:" with nothing behind it
@@ -72,17 +59,8 @@ struct Exchange {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Exchange*>(user);
         const size_t bytes = size * count;
-        const std::string_view line(data, bytes);
-        if (line.rfind("HTTP/", 0) == 0) {
-            self->headerDone = false;  // a new response begins (after an interim one)
-        } else if (line == "\r\n" || line == "\n") {
-            long code = 0;
-            curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &code);
-            if (code >= 200) {
-                self->headerDone = true;
-                self->lastBody = Clock::now();
-            }
-        }
+        if (curl_support::FollowHeaderLine(self->easy, std::string_view(data, bytes), self->headerDone))
+            self->lastBody = Clock::now();
         return bytes;
     }
 };
@@ -121,7 +99,7 @@ HttpPostAnswer AsyncHttpPost::Shared::Run(HttpPostRequest& request) {
     if (!std::all_of(request.headerLines.begin(), request.headerLines.end(), IsHeaderLine))
         return fail(HttpResult::Failed, "not a header line");
 
-    InitCurlOnce();
+    curl_support::InitOnce();
     CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
     curl_slist* headers = nullptr;
