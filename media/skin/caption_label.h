@@ -13,7 +13,7 @@ public:
 
     // The text as drawn, and the font it is drawn in: the label's own font, made smaller
     // only when the date and time would not fit it.
-    QString ShownText() const;
+    Q_INVOKABLE QString ShownText() const;
     QFont ShownFont() const;
 
     // The leading "yyyy-MM-dd HH:mm:ss" of a caption's text; empty when it has none.

@@ -1,7 +1,6 @@
 // TAVO_4CH as it runs: the main window built and run modally as start-up runs it, with its
 // real timers, real dialogs and real message boxes, driven like a user against the DVR
 // simulator from inside the program's own event loop.
-#include "media/skin/caption_label.h"
 #include "media/skin/skin_button.h"
 #include "media/still/capture_dlg.h"
 #include "media/app/record_set_dlg.h"
@@ -31,11 +30,12 @@ using namespace std::chrono_literals;
 
 QString Label(monitor::CMonitorDlg& window, int id) { return static_cast<QLabel*>(window.Control(id))->text(); }
 
-// What a caption shows: a caption label draws its date and time whole; a plain label draws
-// its whole text centred, cut at both ends when it is wider than the label.
+// What a caption shows: a caption label says what it draws; a plain label draws its whole
+// text centred, cut at both ends when it is wider than the label.
 QString ShownCaption(QLabel* caption) {
-    if (auto* label = qobject_cast<media::skin::CCaptionLabel*>(caption))
-        return label->ShownText();
+    QString shown;
+    if (QMetaObject::invokeMethod(caption, "ShownText", Q_RETURN_ARG(QString, shown)))
+        return shown;
     const bool fits = caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width();
     return fits ? caption->text() : QStringLiteral("(cut at both ends)");
 }
@@ -117,7 +117,8 @@ TEST_F(MonitorProgramTest, TheMainFlowKeepsTheProgramRunning) {
         .Then("stop recording", [&] { return window_->RecordingActive(); }, [&] { Press(706); })
         .Then("capture", [&] { return !window_->RecordingActive(); }, [&] { Press(705); })
         .Then("save the capture", [] { return UserScript::Top<media::CCaptureDlg>(); },
-              [&] { UserScript::Click(UserScript::Top<media::CCaptureDlg>()->Skin()->ButtonById(760)); })
+              [&] { UserScript::Click(UserScript::Top<media::CCaptureDlg>()->Skin()->ButtonById(
+                  media::CaptureDialogVariant::Monitor().saveButton)); })
         .Then("search the DVR", [&] { return UserScript::TopModal() == window_ && script.Boxes().size() >= 2; },
               [&] { Press(721); })
         .Then("ask for the list", [&] { return window_->SearchDialog() && window_->SearchDialog()->isVisible(); },
