@@ -22,6 +22,9 @@ namespace {
 
 using namespace search_ids;
 
+// The first row below the title band the skin draws across the top of the dialog.
+constexpr int kContentTop = 34;
+
 const media::skin::SkinWindow& Window(const char* name) {
     return *media::skin::MonitorSkinLayout().FindWindow(name);
 }
@@ -102,20 +105,28 @@ void CSearchDlg::OnInitDialog() {
 }
 
 void CSearchDlg::LayoutControls() {
-    PlaceControl<QGroupBox>(this, kTimeGroup, 10, 25, 470, 70);
-    PlaceControl<QGroupBox>(this, kEventGroup, 10, 90, 120, 70);
-    PlaceControl<QGroupBox>(this, kChannelGroup, 135, 90, 345, 70);
-    PlaceControl(this, kCheck, 20, 55, 20, 20);
-    PlaceControl(this, kStartLabel, 40, 40, 70, 50);
-    PlaceControl(this, kEndLabel, 250, 40, 70, 50);
-    PlaceControl(this, kStartDate, 120, 40, 120, 20);
-    PlaceControl(this, kStartTime, 120, 65, 120, 20);
-    PlaceControl(this, kEndDate, 330, 40, 120, 20);
-    PlaceControl(this, kEndTime, 330, 65, 120, 20);
+    // The skin draws the dialog's title band over the top of its picture: everything sits
+    // that much lower, and the bottom groups still end above the buttons.
+    constexpr int kDown = kContentTop - 25;
+    auto place = [this](int id, int x, int y, int width, int height) { PlaceControl(this, id, x, y + kDown, width, height); };
+    place(kTimeGroup, 10, 25, 470, 70);
+    place(kEventGroup, 10, 90, 120, 70);
+    place(kChannelGroup, 135, 90, 345, 70);
+    place(kCheck, 20, 55, 20, 20);
+    place(kStartLabel, 40, 40, 70, 50);
+    place(kEndLabel, 250, 40, 70, 50);
+    place(kStartDate, 120, 40, 120, 20);
+    place(kStartTime, 120, 65, 120, 20);
+    place(kEndDate, 330, 40, 120, 20);
+    place(kEndTime, 330, 65, 120, 20);
+    // The event choices go below their group's title, however tall the language's font.
+    const int titleHeight = FindControl<QGroupBox>(this, kEventGroup)->fontMetrics().height();
+    const int eventsTop = std::max(97, 90 + titleHeight);
+    const int eventStep = std::min(20, (90 + 70 - 2 - eventsTop) / 3);
     for (int i = 0; i < 3; ++i)
-        PlaceControl(this, kEventNone + i, 20, 97 + 20 * i, 100, 20);
+        place(kEventNone + i, 20, eventsTop + eventStep * i, 100, eventStep);
     for (int i = 0; i < 4; ++i)
-        PlaceControl(this, kChannelFirst + i, 150 + 55 * i, 120, 50, 20);
+        place(kChannelFirst + i, 150 + 55 * i, 120, 50, 20);
 }
 
 void CSearchDlg::OnSearch() { emit SearchRequested(); }
