@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -22,8 +23,19 @@ namespace {
 
 using namespace search_ids;
 
-// The first row below the title band the skin draws across the top of the dialog.
-constexpr int kContentTop = 34;
+// The room between the title band the skin draws across the top of the dialog and the
+// rule it draws above the buttons.
+constexpr int kContentTop = 33, kContentBottom = 163;
+
+// How far below its top a group box's title ends, as the style draws it.
+int TitleHeight(QGroupBox* group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).bottom() + 1;
+}
 
 const media::skin::SkinWindow& Window(const char* name) {
     return *media::skin::MonitorSkinLayout().FindWindow(name);
@@ -105,28 +117,32 @@ void CSearchDlg::OnInitDialog() {
 }
 
 void CSearchDlg::LayoutControls() {
-    // The skin draws the dialog's title band over the top of its picture: everything sits
-    // that much lower, and the bottom groups still end above the buttons.
-    constexpr int kDown = kContentTop - 25;
-    auto place = [this](int id, int x, int y, int width, int height) { PlaceControl(this, id, x, y + kDown, width, height); };
-    place(kTimeGroup, 10, 25, 470, 70);
-    place(kEventGroup, 10, 90, 120, 70);
-    place(kChannelGroup, 135, 90, 345, 70);
-    place(kCheck, 20, 55, 20, 20);
-    place(kStartLabel, 40, 40, 70, 50);
-    place(kEndLabel, 250, 40, 70, 50);
-    place(kStartDate, 120, 40, 120, 20);
-    place(kStartTime, 120, 65, 120, 20);
-    place(kEndDate, 330, 40, 120, 20);
-    place(kEndTime, 330, 65, 120, 20);
-    // The event choices go below their group's title, however tall the language's font.
-    const int titleHeight = FindControl<QGroupBox>(this, kEventGroup)->fontMetrics().height();
-    const int eventsTop = std::max(97, 90 + titleHeight);
-    const int eventStep = std::min(20, (90 + 70 - 2 - eventsTop) / 3);
+    // The skin draws a title band across the top of the dialog and a rule above its buttons;
+    // the groups share the room between. Nothing sits under a group's title, however tall
+    // the language's font: the pickers, right of it, begin at the group's frame.
+    auto* timeGroup = FindControl<QGroupBox>(this, kTimeGroup);
+    const int timeTitle = kContentTop + TitleHeight(timeGroup);
+    const int rows = kContentTop + timeGroup->fontMetrics().height() / 2 + 3;
+    const int timeBottom = rows + 2 * 20 + 2 + 4;
+    timeGroup->setGeometry(10, kContentTop, 470, timeBottom - kContentTop);
+    PlaceControl(this, kStartDate, 120, rows, 120, 20);
+    PlaceControl(this, kStartTime, 120, rows + 22, 120, 20);
+    PlaceControl(this, kEndDate, 330, rows, 120, 20);
+    PlaceControl(this, kEndTime, 330, rows + 22, 120, 20);
+    PlaceControl(this, kStartLabel, 40, timeTitle, 70, rows + 42 - timeTitle);
+    PlaceControl(this, kEndLabel, 250, timeTitle, 70, rows + 42 - timeTitle);
+    PlaceControl(this, kCheck, 20, std::max(timeTitle, rows + 11), 20, 20);
+
+    const int lowTop = timeBottom + 2;
+    auto* eventGroup = FindControl<QGroupBox>(this, kEventGroup);
+    eventGroup->setGeometry(10, lowTop, 120, kContentBottom - lowTop);
+    PlaceControl<QGroupBox>(this, kChannelGroup, 135, lowTop, 345, kContentBottom - lowTop);
+    const int choices = lowTop + TitleHeight(eventGroup);
+    const int step = std::min(20, (kContentBottom - 2 - choices) / 3);
     for (int i = 0; i < 3; ++i)
-        place(kEventNone + i, 20, eventsTop + eventStep * i, 100, eventStep);
+        PlaceControl(this, kEventNone + i, 20, choices + step * i, 100, step);
     for (int i = 0; i < 4; ++i)
-        place(kChannelFirst + i, 150 + 55 * i, 120, 50, 20);
+        PlaceControl(this, kChannelFirst + i, 150 + 55 * i, choices + (kContentBottom - choices - 20) / 2, 50, 20);
 }
 
 void CSearchDlg::OnSearch() { emit SearchRequested(); }
