@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -60,6 +61,14 @@ QWidget* UserScript::TopModal() { return QApplication::activeModalWidget(); }
 void UserScript::Click(QAbstractButton* button) {
     if (button != nullptr)
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+QString UserScript::ShownText(QLabel* label) {
+    QString shown;
+    if (QMetaObject::invokeMethod(label, "ShownText", Q_RETURN_ARG(QString, shown)))
+        return shown;
+    const bool fits = label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    return fits ? label->text() : QStringLiteral("(cut at both ends)");
 }
 
 bool UserScript::AnswerBoxes() {

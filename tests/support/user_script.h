@@ -21,6 +21,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QLabel;
 class QMessageBox;
 class QWidget;
 
@@ -73,6 +74,9 @@ public:
     static QWidget* TopModal();
     // Clicks a button as the user would (press and release on its centre).
     static void Click(QAbstractButton* button);
+    // The text a label shows the user: what a label that draws its own text says it draws;
+    // a plain label's whole text, or a mark that it is cut when wider than the label.
+    static QString ShownText(QLabel* label);
 
 private:
     struct Step {

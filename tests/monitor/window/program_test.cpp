@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 
 QString Label(monitor::CMonitorDlg& window, int id) { return static_cast<QLabel*>(window.Control(id))->text(); }
 
-// What a caption shows: a caption label says what it draws; a plain label draws its whole
-// text centred, cut at both ends when it is wider than the label.
-QString ShownCaption(QLabel* caption) {
-    QString shown;
-    if (QMetaObject::invokeMethod(caption, "ShownText", Q_RETURN_ARG(QString, shown)))
-        return shown;
-    const bool fits = caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width();
-    return fits ? caption->text() : QStringLiteral("(cut at both ends)");
-}
-
 class MonitorProgramTest : public ::testing::Test {
 protected:
     MonitorProgramTest() {
@@ -100,7 +90,7 @@ TEST_F(MonitorProgramTest, TheMainFlowKeepsTheProgramRunning) {
         .Do("read the quad captions",
             [&] {
                 for (int ch = 0; ch < 4; ++ch)
-                    captionsSeen << ShownCaption(static_cast<QLabel*>(window_->Control(1005 + ch)));
+                    captionsSeen << UserScript::ShownText(static_cast<QLabel*>(window_->Control(1005 + ch)));
             })
         .Do("show channel 2 alone", [&] { Press(701); })
         .Then("back to quad", [&] { return window_->SelectedChannel() == 1; }, [&] { Press(704); })

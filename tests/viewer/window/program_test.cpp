@@ -25,16 +25,6 @@ namespace {
 
 using testing_support::UserScript;
 
-// What a caption shows: a caption label says what it draws; a plain label draws its whole
-// text centred, cut at both ends when it is wider than the label.
-QString ShownCaption(QLabel* caption) {
-    QString shown;
-    if (QMetaObject::invokeMethod(caption, "ShownText", Q_RETURN_ARG(QString, shown)))
-        return shown;
-    const bool fits = caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->contentsRect().width();
-    return fits ? caption->text() : QStringLiteral("(cut at both ends)");
-}
-
 class ViewerProgramTest : public ::testing::Test {
 protected:
     ViewerProgramTest() { viewtest::UseViewerTexts(); }
@@ -99,7 +89,7 @@ TEST_F(ViewerProgramTest, TheMainFlowKeepsTheProgramRunning) {
               },
               [&] {
                   for (int view = 0; view < 4; ++view)
-                      nineViewCaptions << ShownCaption(window_->Caption(view));
+                      nineViewCaptions << UserScript::ShownText(window_->Caption(view));
               })
         .Do("show four views", [&] { Press(layout_rows::kFourScreen); })
         .Then("show the first view alone", [&] { return window_->Caption(0)->width() == 277; },
