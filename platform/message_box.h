@@ -37,7 +37,7 @@ MessageResult ShowMessage(const QString& text, const QString& title = {},
 // Runs `action` on the GUI thread once every message box asked for so far (posted from a
 // worker or open on the GUI thread) has been answered; at once when none is outstanding.
 // A window that reacts to a report after its message uses it, so that what it opens
-// does not cover the message. Nothing runs when `context` is gone by then.
+// does not cover the message. `context` (required) runs it; nothing runs when it is gone.
 void AfterMessagesAnswered(QObject* context, std::function<void()> action);
 
 // The width a box needs for its title to be shown whole beside a window manager's buttons.
