@@ -158,6 +158,9 @@ void CViewerDlg::OnInitDialog() {
     information_->installEventFilter(this);
     clock_ = new QLabel(this);
     clock_->setGeometry(864, 131, 139, 22);
+    // The time is drawn at (867, 133), inside the clock bitmap's rounded frame.
+    clock_->setContentsMargins(3, 2, 0, 0);
+    clock_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     clock_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     diskUsed_ = new QLabel(this);
     diskUsed_->setGeometry(874, 154, 82, 18);
