@@ -22,9 +22,6 @@ void ConnectToDemoDvr(monitor::CMonitorDlg& window) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVO_4CH"));
-    return media::RunViewingProgram(media::ViewingProgram::Monitor, [] {
-        monitor::CMonitorDlg window;
-        ConnectToDemoDvr(window);
-        window.exec();
-    });
+    return media::RunViewingProgram(media::ViewingProgram::Monitor,
+                                    [] { monitor::RunMainWindow({}, ConnectToDemoDvr); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The one way the programs put a message in front of the user.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -26,10 +27,21 @@ bool OnGuiThread();
 
 // Shows a message box. On the GUI thread it is modal and returns the user's answer.
 // From any other thread it is posted to the GUI thread and returns Ok at once: a worker
-// that waited for the user could deadlock against a stop that joins it. An empty title
-// means the application's name.
+// that waited for the user could deadlock against a stop that joins it. Posted boxes come
+// up one after another, never stacked. A box comes up on top of the window the user works
+// in: the active modal dialog when there is one. An empty title means the application's
+// name.
 MessageResult ShowMessage(const QString& text, const QString& title = {},
                           MessageButtons buttons = MessageButtons::Ok, MessageIcon icon = MessageIcon::None);
+
+// Runs `action` on the GUI thread once every message box asked for so far (posted from a
+// worker or open on the GUI thread) has been answered; at once when none is outstanding.
+// A window that reacts to a report after its message uses it, so that what it opens
+// does not cover the message. `context` (required) runs it; nothing runs when it is gone.
+void AfterMessagesAnswered(QObject* context, std::function<void()> action);
+
+// The width a box needs for its title to be shown whole beside a window manager's buttons.
+int MessageBoxWidthForTitle(const QString& title);
 
 // While one exists, messages are answered by it instead of shown: tests read the texts
 // and choose the answers. Requests are recorded on the calling thread, in order.
@@ -39,6 +51,10 @@ public:
     using Answer = std::function<MessageResult(const MessageRequest&)>;
     // Without an answer function, Ok/Yes/Retry is chosen: the first button of the box.
     explicit MessageInterceptor(Answer answer = {});
+    // Records the messages and shows their boxes as the program would: for tests of the
+    // program as it runs, which answer the boxes on screen like a user.
+    struct ShowBoxes {};
+    explicit MessageInterceptor(ShowBoxes);
     ~MessageInterceptor();
     MessageInterceptor(const MessageInterceptor&) = delete;
     MessageInterceptor& operator=(const MessageInterceptor&) = delete;

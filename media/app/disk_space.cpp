@@ -1,6 +1,7 @@
 #include "media/app/disk_space.h"
 
 #include "media/app/program_paths.h"
+#include "platform/paths.h"
 
 #include <QFile>
 
@@ -28,7 +29,11 @@ bool HasFreeDiskSpaceAt(const QString& path) {
     return space && IsEnoughFreeSpace(space->freeBytes);
 }
 
-bool HasFreeDiskSpace() { return HasFreeDiskSpaceAt(DataFolder()); }
+bool HasFreeDiskSpace() {
+    // The data folder is made on first use: a new user's first recording is a first use.
+    platform::EnsurePrivateDirectory(platform::DataDirectory());
+    return HasFreeDiskSpaceAt(DataFolder());
+}
 
 QStringList ListDrives() {
     QFile mounts(QStringLiteral("/proc/self/mounts"));

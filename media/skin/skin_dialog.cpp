@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace media::skin {
 
@@ -54,6 +55,14 @@ void CSkinDialog::AppendSystemMenuItem(int id, const QString& text) {
 void CSkinDialog::ShowSystemMenu(const QPoint& globalPosition) {
     if (systemMenu_ != nullptr && !systemMenu_->isEmpty())
         systemMenu_->popup(globalPosition);
+}
+
+void CSkinDialog::SetStaysOnTop(bool onTop) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
 }
 
 void CSkinDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -25,6 +25,10 @@ public:
     // Null until an item is appended.
     QMenu* SystemMenu() const { return systemMenu_; }
     void ShowSystemMenu(const QPoint& globalPosition);
+    // Makes the shown window topmost or not in place. Changing the window flag the usual
+    // way re-creates the window, hiding it first, and hiding a dialog ends its modal loop:
+    // the program's, for a main window.
+    void SetStaysOnTop(bool onTop);
 
 protected:
     // Sets the closing flag (painting of the skin stops) and ends the dialog.

@@ -4,6 +4,7 @@
 #include "media/app/program_paths.h"
 #include "media/app/record_set_dlg.h"
 #include "media/app/registry_setting.h"
+#include "media/skin/caption_label.h"
 #include "media/skin/skin_resources.h"
 #include "media/skin/skin_slider.h"
 #include "monitor/dialogs/about_dlg.h"
@@ -159,7 +160,7 @@ void CMonitorDlg::CreateControls() {
         video->setMouseTracking(true);
         videoWindows_[ch] = video;
 
-        auto* caption = static_cast<QLabel*>(named(new QLabel(this), L::kCaption + ch));
+        auto* caption = static_cast<QLabel*>(named(new media::skin::CCaptionLabel(this), L::kCaption + ch));
         caption->setGeometry(QRect(L::kQuadCaption[ch], L::kQuadCaptionSize));
         caption->setAlignment(Qt::AlignCenter);
         SetColours(caption, Qt::white, darkGrey);
@@ -224,7 +225,9 @@ void CMonitorDlg::ConnectSession() {
     connect(s, &CDvrSession::ConnectionLost, reports_, [this] { OnConnectionLost(); });
     connect(s, &CDvrSession::RecordStop, reports_, [this](int ch) { OnRecordStop(ch); });
     connect(s, &CDvrSession::RecordResume, reports_, [this](int ch) { OnRecordResume(ch); });
-    connect(s, &CDvrSession::ShowLastResult, reports_, [this] { OnShowLastResult(); });
+    // The list comes after the message of the file's end ("The end!!"), never over it.
+    connect(s, &CDvrSession::ShowLastResult, reports_,
+            [this] { platform::AfterMessagesAnswered(reports_, [this] { OnShowLastResult(); }); });
     connect(s, &CDvrSession::SearchReply, reports_, [this](const QByteArray& reply) { OnSearchReply(reply); });
 }
 
@@ -778,6 +781,13 @@ bool CMonitorDlg::eventFilter(QObject* watched, QEvent* event) {
             return VideoWindowEvent(ch, event);
     }
     return CSkinDialog::eventFilter(watched, event);
+}
+
+void RunMainWindow(MonitorOptions options, const std::function<void(CMonitorDlg&)>& started) {
+    CMonitorDlg window(std::move(options));
+    if (started)
+        started(window);
+    window.exec();
 }
 
 }  // namespace monitor

@@ -313,4 +313,9 @@ private:
     QTimer* cameraTimer_ = nullptr;
 };
 
+// The program's main window, run modally until the user closes it, as start-up runs it.
+// `started` gets the window before its modal loop begins (the demo's login; tests drive
+// the window from there).
+void RunMainWindow(MonitorOptions options = {}, const std::function<void(CMonitorDlg&)>& started = {});
+
 }  // namespace monitor

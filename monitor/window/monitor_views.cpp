@@ -171,12 +171,11 @@ void CMonitorDlg::OnFullScreen() {
     }
 
     fullScreen_ = true;
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStaysOnTop(true);
     const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
     setMinimumSize(0, 0);  // the skin fixed the window's size
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(screenRect);
-    show();
     const int selected = session_->SelectedChannel();
     if (selected != kQuad) {
         videoWindows_[selected]->setGeometry(0, 0, screenRect.width(), screenRect.height());
@@ -207,10 +206,9 @@ void CMonitorDlg::LeaveFullScreen() {
         widget->show();
 
     fullScreen_ = false;
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    SetStaysOnTop(false);
     setFixedSize(savedGeometry_.size());
     setGeometry(savedGeometry_);
-    show();
 
     const int selected = session_->SelectedChannel();
     if (selected != kQuad) {

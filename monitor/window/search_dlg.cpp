@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -23,6 +24,20 @@ namespace {
 using namespace search_ids;
 using media::PlaceControl;
 using media::WithControlId;
+
+// The room between the title band the skin draws across the top of the dialog and the
+// rule it draws above the buttons.
+constexpr int kContentTop = 33, kContentBottom = 163;
+
+// How far below its top a group box's title ends, as the style draws it.
+int TitleHeight(QGroupBox* group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).bottom() + 1;
+}
 
 const media::skin::SkinWindow& Window(const char* name) {
     return *media::skin::MonitorSkinLayout().FindWindow(name);
@@ -104,20 +119,32 @@ void CSearchDlg::OnInitDialog() {
 }
 
 void CSearchDlg::LayoutControls() {
-    PlaceControl<QGroupBox>(this, kTimeGroup, 10, 25, 470, 70);
-    PlaceControl<QGroupBox>(this, kEventGroup, 10, 90, 120, 70);
-    PlaceControl<QGroupBox>(this, kChannelGroup, 135, 90, 345, 70);
-    PlaceControl(this, kCheck, 20, 55, 20, 20);
-    PlaceControl(this, kStartLabel, 40, 40, 70, 50);
-    PlaceControl(this, kEndLabel, 250, 40, 70, 50);
-    PlaceControl(this, kStartDate, 120, 40, 120, 20);
-    PlaceControl(this, kStartTime, 120, 65, 120, 20);
-    PlaceControl(this, kEndDate, 330, 40, 120, 20);
-    PlaceControl(this, kEndTime, 330, 65, 120, 20);
+    // The skin draws a title band across the top of the dialog and a rule above its buttons;
+    // the groups share the room between. Nothing sits under a group's title, however tall
+    // the language's font: the pickers, right of it, begin at the group's frame.
+    auto* timeGroup = FindControl<QGroupBox>(this, kTimeGroup);
+    const int timeTitle = kContentTop + TitleHeight(timeGroup);
+    const int rows = kContentTop + timeGroup->fontMetrics().height() / 2 + 3;
+    const int timeBottom = rows + 2 * 20 + 2 + 4;
+    timeGroup->setGeometry(10, kContentTop, 470, timeBottom - kContentTop);
+    PlaceControl(this, kStartDate, 120, rows, 120, 20);
+    PlaceControl(this, kStartTime, 120, rows + 22, 120, 20);
+    PlaceControl(this, kEndDate, 330, rows, 120, 20);
+    PlaceControl(this, kEndTime, 330, rows + 22, 120, 20);
+    PlaceControl(this, kStartLabel, 40, timeTitle, 70, rows + 42 - timeTitle);
+    PlaceControl(this, kEndLabel, 250, timeTitle, 70, rows + 42 - timeTitle);
+    PlaceControl(this, kCheck, 20, std::max(timeTitle, rows + 11), 20, 20);
+
+    const int lowTop = timeBottom + 2;
+    auto* eventGroup = FindControl<QGroupBox>(this, kEventGroup);
+    eventGroup->setGeometry(10, lowTop, 120, kContentBottom - lowTop);
+    PlaceControl<QGroupBox>(this, kChannelGroup, 135, lowTop, 345, kContentBottom - lowTop);
+    const int choices = lowTop + TitleHeight(eventGroup);
+    const int step = std::min(20, (kContentBottom - 2 - choices) / 3);
     for (int i = 0; i < 3; ++i)
-        PlaceControl(this, kEventNone + i, 20, 97 + 20 * i, 100, 20);
+        PlaceControl(this, kEventNone + i, 20, choices + step * i, 100, step);
     for (int i = 0; i < 4; ++i)
-        PlaceControl(this, kChannelFirst + i, 150 + 55 * i, 120, 50, 20);
+        PlaceControl(this, kChannelFirst + i, 150 + 55 * i, choices + (kContentBottom - choices - 20) / 2, 50, 20);
 }
 
 void CSearchDlg::OnSearch() { emit SearchRequested(); }

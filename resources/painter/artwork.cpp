@@ -356,6 +356,59 @@ ButtonColors ColorsOf(Theme theme, Face face) {
 
 // The smallest label worth reading beside a glyph.
 constexpr int kLegibleLabel = 9;
+// A soft hyphen in a string table marks where a long word may break on a button.
+constexpr QChar kSoftHyphen(0x00AD);
+
+QString WithoutSoftHyphens(QString text) { return text.remove(kSoftHyphen); }
+
+// A label too long for its button at a comfortable size goes on two lines, broken after a
+// space, a full stop or a soft hyphen (drawn as a hyphen), the halves as even as can be;
+// a label with nowhere to break, or too long even so, is shrunk on one line.
+void DrawButtonLabel(QPainter& p, const QRectF& box, const QString& label, const QColor& color) {
+    constexpr int kComfortable = 10, kLargest = 13;
+    const QString oneLine = WithoutSoftHyphens(label);
+    if (QFontMetricsF(UiFont(kComfortable, false)).horizontalAdvance(oneLine) <= box.width()) {
+        DrawFittedText(p, box, oneLine, kLargest, kComfortable, true, color);
+        return;
+    }
+    for (int size = kLargest - 1; size >= kLegibleLabel; --size) {
+        for (const bool bold : {true, false}) {
+            if (bold && size < kComfortable)
+                continue;
+            const QFont font = UiFont(size, bold);
+            const QFontMetricsF metrics(font);
+            if (2 * metrics.height() > box.height() + 1)
+                continue;
+            QString best[2];
+            double bestWidth = box.width() + 1;
+            for (qsizetype i = 1; i + 1 < label.size(); ++i) {
+                const QChar at = label.at(i);
+                if (at != QLatin1Char(' ') && at != QLatin1Char('.') && at != kSoftHyphen)
+                    continue;
+                QString first = label.left(at == QLatin1Char('.') ? i + 1 : i);
+                if (at == kSoftHyphen)
+                    first += QLatin1Char('-');
+                const QString lines[2] = {WithoutSoftHyphens(first).trimmed(), WithoutSoftHyphens(label.mid(i + 1)).trimmed()};
+                const double width = std::max(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1]));
+                if (!lines[1].isEmpty() && width < bestWidth) {
+                    best[0] = lines[0];
+                    best[1] = lines[1];
+                    bestWidth = width;
+                }
+            }
+            if (bestWidth > box.width())
+                continue;
+            p.setFont(font);
+            p.setPen(color);
+            const double top = box.center().y() - metrics.height();
+            for (int line = 0; line < 2; ++line)
+                p.drawText(QRectF(box.left(), top + line * metrics.height(), box.width(), metrics.height()),
+                           Qt::AlignCenter, best[line]);
+            return;
+        }
+    }
+    DrawFittedText(p, box, oneLine, kLargest, 7, true, color);
+}
 
 QImage DrawButton(const Item& item, const Wording& wording) {
     QImage image(item.size, QImage::Format_RGB32);
@@ -395,9 +448,10 @@ QImage DrawButton(const Item& item, const Wording& wording) {
         const QRectF glyphBox(content.left() + 4, content.center().y() - side / 2, side, side);
         const QRectF textBox(glyphBox.right() + 5, content.top(), content.right() - glyphBox.right() - 6,
                              content.height());
-        const bool legible = QFontMetricsF(UiFont(kLegibleLabel, false)).horizontalAdvance(label) <= textBox.width();
+        const QString plain = WithoutSoftHyphens(label);
+        const bool legible = QFontMetricsF(UiFont(kLegibleLabel, false)).horizontalAdvance(plain) <= textBox.width();
         if (legible && DrawGlyph(p, item.role, glyphBox, ink)) {
-            DrawFittedText(p, textBox, label, 12, kLegibleLabel, true, ink, Qt::AlignVCenter | Qt::AlignLeft);
+            DrawFittedText(p, textBox, plain, 12, kLegibleLabel, true, ink, Qt::AlignVCenter | Qt::AlignLeft);
             return image;
         }
     }
@@ -407,7 +461,7 @@ QImage DrawButton(const Item& item, const Wording& wording) {
         if (DrawGlyph(p, item.role, glyphBox, ink))
             return image;
     }
-    DrawFittedText(p, content, label.isEmpty() ? item.role : label, 13, 7, true, ink);
+    DrawButtonLabel(p, content, label.isEmpty() ? item.role : label, ink);
     return image;
 }
 

@@ -5,11 +5,13 @@
 #include "media/app/program_info_dlg.h"
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
+#include "media/skin/caption_label.h"
 #include "media/skin/skin_layout.h"
 #include "media/skin/skin_manager.h"
 #include "media/skin/skin_resources.h"
 #include "media/app/record_set_dlg.h"
 #include "viewer/dialogs/dvr_list_dlg.h"
+#include "viewer/dialogs/login_dlg.h"
 #include "viewer/dialogs/setup_dlg.h"
 #include "platform/message_box.h"
 #include "platform/resource_bundle.h"
@@ -156,6 +158,9 @@ void CViewerDlg::OnInitDialog() {
     information_->installEventFilter(this);
     clock_ = new QLabel(this);
     clock_->setGeometry(864, 131, 139, 22);
+    // The time is drawn at (867, 133), inside the clock bitmap's rounded frame.
+    clock_->setContentsMargins(3, 2, 0, 0);
+    clock_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     clock_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     diskUsed_ = new QLabel(this);
     diskUsed_->setGeometry(874, 154, 82, 18);
@@ -215,7 +220,7 @@ void CViewerDlg::CreateViewControls() {
         widgets.video->setAttribute(Qt::WA_OpaquePaintEvent);
         widgets.video->installEventFilter(this);
 
-        auto* caption = new QLabel(this);
+        auto* caption = new media::skin::CCaptionLabel(this);
         caption->setAlignment(Qt::AlignCenter);
         caption->setStyleSheet(QStringLiteral("color: white; background: rgb(82, 85, 82);"));
         widgets.caption = caption;
@@ -657,10 +662,9 @@ void CViewerDlg::EnterFullScreen() {
         for (QWidget* widget : {widgets.caption, widgets.motion, widgets.sensor})
             widget->hide();
     const QSize screen = options_.screenSize();
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStaysOnTop(true);
     setFixedSize(screen);  // the skin fixed the size to the background's
     setGeometry(0, 0, screen.width(), screen.height());
-    show();
     fullScreen_ = true;
     for (int view = 0; view < kViews; ++view) {
         const auto cell = FullScreenCellOf(layouts_->Layout(), layouts_->Shown(), view, screen);
@@ -681,10 +685,9 @@ void CViewerDlg::LeaveFullScreen() {
     for (QWidget* widget : {static_cast<QWidget*>(clock_), static_cast<QWidget*>(diskUsed_),
                             static_cast<QWidget*>(diskFree_)})
         widget->show();
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    SetStaysOnTop(false);
     setFixedSize(savedGeometry_.size());
-    setGeometry(savedGeometry_);
-    show();  // the window stays rectangular until the program ends
+    setGeometry(savedGeometry_);  // the window stays rectangular until the program ends
     fullScreen_ = false;
     skin.ChangeBackground(LayoutBackground(layouts_->Layout()));
     update(ToQRect(kLayoutRepaintArea));
@@ -787,6 +790,16 @@ void CViewerDlg::closeEvent(QCloseEvent* event) {
         videoManager_->Shutdown();
     }
     CSkinDialog::closeEvent(event);
+}
+
+void RunViewerProgram(ViewerWindowOptions options, const std::function<void(CViewerDlg&)>& started) {
+    CLoginDlg login([&] {
+        CViewerDlg window(options);
+        if (started)
+            started(window);
+        window.exec();
+    });
+    login.exec();
 }
 
 }  // namespace viewer

@@ -250,4 +250,9 @@ private:
     QTimer clockTimer_, endTimeTimer_, cameraTimer_, durationTimer_, rollOverTimer_;
 };
 
+// The program as start-up runs it: the program password first, then from its Login the
+// main window, modally until the user closes it. `started` gets the main window before its
+// modal loop begins (tests drive the window from there).
+void RunViewerProgram(ViewerWindowOptions options = {}, const std::function<void(CViewerDlg&)>& started = {});
+
 }  // namespace viewer

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace media;
 
 namespace {
@@ -95,4 +97,13 @@ TEST(DiskSpace, QueriesTheRealFileSystem) {
     EXPECT_FALSE(HasFreeDiskSpaceAt(QStringLiteral("/no/such/folder/anywhere")));  // a failed query means full
     EXPECT_EQ(HasFreeDiskSpace(), IsEnoughFreeSpace(space->freeBytes));  // the data folder is under the test root
     EXPECT_EQ(ListDrives().value(0), QStringLiteral("/"));
+}
+
+TEST(DiskSpace, ANewUsersDataFolderIsMadeForItsFirstCheck) {
+    const auto folder = testing_support::TestRoot() / "new-user" / "KTR-204";
+    testing_support::ScopedEnv data("KTR_DATA_DIR", folder.string());
+    const auto space = QueryDriveSpace(QString::fromStdString(testing_support::TestRoot().string()));
+    ASSERT_TRUE(space);
+    EXPECT_EQ(HasFreeDiskSpace(), IsEnoughFreeSpace(space->freeBytes));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

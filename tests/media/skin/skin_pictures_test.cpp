@@ -87,6 +87,51 @@ TEST(SkinPictures, EveryLibraryHoldsEveryPictureAtItsSize) {
     }
 }
 
+// The rows of a light button's picture that carry its label: bands of rows with dark ink
+// inside the border, as (first row, height) pairs.
+std::vector<std::pair<int, int>> InkBands(const QImage& picture) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 3; y < picture.height() - 3; ++y) {
+        bool ink = false;
+        for (int x = 4; x < picture.width() - 4 && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 110;
+        if (!ink)
+            continue;
+        if (!bands.empty() && bands.back().first + bands.back().second == y)
+            ++bands.back().second;
+        else
+            bands.emplace_back(y, 1);
+    }
+    return bands;
+}
+
+TEST(SkinPictures, LongLabelsBreakOnTwoLinesInsteadOfShrinking) {
+    const struct {
+        const char* library;
+        int bitmap;
+        std::size_t lines;
+    } buttons[] = {
+        {"TAVO_4CH_LangEng.DLL", 287, 1},     // "Cancel"
+        {"TAVO_4CH_LangEng.DLL", 295, 2},     // "Prev.Result"
+        {"TAVO_4CH_LangGerman.DLL", 287, 2},  // "Abbrechen"
+        {"TAVO_4CH_LangGerman.DLL", 262, 2},  // "Hinzufügen"
+        {"TAVO_4CH_LangFrench.DLL", 340, 2},  // "Enregistrer"
+        {"TAVO_4CH_LangSpain.DLL", 365, 2},   // "Reproducir"
+        {"Brenlo_4CH_LangGerman.DLL", 371, 2},  // "Abbrechen"
+    };
+    for (const auto& button : buttons) {
+        const auto bundle = skin_test::LoadLibrary(QString::fromLatin1(button.library));
+        ASSERT_TRUE(bundle);
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(bundle->Data(BitmapResourceName(button.bitmap)), "PNG"));
+        const auto bands = InkBands(picture);
+        EXPECT_EQ(bands.size(), button.lines) << button.library << " " << button.bitmap;
+        // Letters with ascenders at a legible size stand at least 7 pixels tall.
+        for (const auto& [top, height] : bands)
+            EXPECT_GE(height, 7) << button.library << " " << button.bitmap << " at row " << top;
+    }
+}
+
 TEST(SkinPictures, StatusPicturesAndSounds) {
     const struct {
         const char* program;

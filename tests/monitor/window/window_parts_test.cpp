@@ -9,8 +9,11 @@
 
 #include "media/skin/skin_button.h"
 
+#include <QGroupBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -142,6 +145,52 @@ TEST_F(WindowPartsTest, TheResultListShowsEachRecording) {
     dialog.SelectRow(0);
     dialog.OnPlay();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace monitor
+
+namespace monitor {
+namespace {
+
+// Where a group box draws its title, in its parent's coordinates.
+QRect GroupTitleRect(QGroupBox* group) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = group->alignment();
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    return label.translated(group->pos());
+}
+
+TEST(SearchDialogLayout, EveryTextFitsItsControlInEveryLanguage) {
+    for (const char* library : {"TAVO_4CH_LangEng.DLL", "TAVO_4CH_LangKor.DLL", "TAVO_4CH_LangGerman.DLL",
+                                "TAVO_4CH_LangFrench.DLL", "TAVO_4CH_LangSpain.DLL"}) {
+        skin_test::ScopedResources resources(skin_test::LoadLibrary(QString::fromLatin1(library)));
+        CSearchDlg dialog(false);
+        dialog.EnsureInitialised();
+        const QList<QWidget*> controls = dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+            const QRect title = GroupTitleRect(group);
+            EXPECT_GE(title.width(), group->fontMetrics().horizontalAdvance(group->title())) << library;
+            for (QWidget* control : controls) {
+                if (control == group || qobject_cast<QGroupBox*>(control) || !control->isVisibleTo(&dialog))
+                    continue;
+                EXPECT_FALSE(title.intersects(control->geometry()))
+                    << library << ": the title \"" << group->title().toStdString() << "\" runs into control "
+                    << control->objectName().toStdString();
+            }
+        }
+        for (QAbstractButton* choice : dialog.findChildren<QAbstractButton*>()) {
+            if (qobject_cast<media::skin::CSkinButton*>(choice))
+                continue;
+            EXPECT_LE(choice->sizeHint().width(), choice->width()) << library << ": " << choice->text().toStdString();
+            EXPECT_LE(choice->fontMetrics().height(), choice->height()) << library << ": " << choice->text().toStdString();
+        }
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            EXPECT_LE(label->sizeHint().width(), label->width()) << library << ": " << label->text().toStdString();
+    }
 }
 
 }  // namespace
