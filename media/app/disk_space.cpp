@@ -1,7 +1,6 @@
 #include "media/app/disk_space.h"
 
 #include "media/app/program_paths.h"
-#include "platform/paths.h"
 
 #include <QFile>
 
@@ -30,8 +29,7 @@ bool HasFreeDiskSpaceAt(const QString& path) {
 }
 
 bool HasFreeDiskSpace() {
-    // The data folder is made on first use: a new user's first recording is a first use.
-    platform::EnsurePrivateDirectory(platform::DataDirectory());
+    // DataFolder() makes the folder: a new user's first recording is a first use.
     return HasFreeDiskSpaceAt(DataFolder());
 }
 

@@ -22,6 +22,7 @@ namespace monitor {
 namespace {
 
 using namespace search_ids;
+using media::FindControl;
 using media::PlaceControl;
 using media::WithControlId;
 
