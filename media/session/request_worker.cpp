@@ -1,4 +1,4 @@
-#include "monitor/session/request_worker.h"
+#include "media/session/request_worker.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-namespace monitor {
+namespace media {
 
 namespace {
 
@@ -59,4 +59,4 @@ WorkerOutcome PostOnWorker(std::string_view agent, std::string_view host, std::u
     return outcome;
 }
 
-}  // namespace monitor
+}  // namespace media

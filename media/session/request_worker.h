@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace monitor {
+namespace media {
 
 struct WorkerOutcome {
     // The worker finished within the wait.
@@ -29,4 +29,4 @@ WorkerOutcome PostOnWorker(std::string_view agent, std::string_view host, std::u
                            const platform::HttpTimeouts& timeouts, std::chrono::milliseconds wait,
                            bool keepResponse);
 
-}  // namespace monitor
+}  // namespace media

@@ -1,8 +1,8 @@
-#include "monitor/session/session_thread.h"
+#include "media/session/session_thread.h"
 
 #include <system_error>
 
-namespace monitor {
+namespace media {
 
 SessionThread::~SessionThread() {
     if (thread_.joinable())
@@ -72,4 +72,4 @@ bool SessionThread::Running() const {
     return running_;
 }
 
-}  // namespace monitor
+}  // namespace media

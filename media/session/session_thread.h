@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace monitor {
+namespace media {
 
 class SessionThread {
 public:
@@ -46,4 +46,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace monitor
+}  // namespace media

@@ -4,7 +4,7 @@
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
 #include "media/display/status_picture.h"
-#include "monitor/session/request_worker.h"
+#include "media/session/request_worker.h"
 #include "monitor/session/session_messages.h"
 #include "platform/message_box.h"
 #include "platform/video_surface.h"
@@ -54,7 +54,7 @@ CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
       options_(WithDefaults(std::move(options))),
       streamCancel_(std::make_shared<platform::HttpCancel>()),
       reader_([this](const dvr::StreamPacket& packet) { return OnPacket(packet); }),
-      recorder_(SessionRecorder::Hooks{
+      recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
           [this](int channel) { return NextRecordingName(channel); },
           [this](int channel, dvr::RecordingFile* file, bool on) { SetAudioTarget(channel, file, on); },
@@ -802,7 +802,7 @@ int CDvrSession::PostCommand(dvr::RequestBody body) {
     if (!body.ok())
         return 0;
     std::lock_guard lock(requestMutex_);
-    const WorkerOutcome outcome = PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text),
+    const media::WorkerOutcome outcome = media::PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text),
                                                options_.timings.http, options_.timings.requestWait, false);
     return outcome.Delivered() ? 1 : 0;
 }
@@ -822,7 +822,7 @@ void CDvrSession::RequestSearch(const dvr::SearchRequest& request) {
         std::lock_guard lock(requestMutex_);
         platform::HttpTimeouts timeouts = options_.timings.http;
         timeouts.idle = options_.timings.searchReadIdle;
-        WorkerOutcome outcome = PostOnWorker(platform::kAgentSearch, address_, port_, std::move(body.text), timeouts,
+        media::WorkerOutcome outcome = media::PostOnWorker(platform::kAgentSearch, address_, port_, std::move(body.text), timeouts,
                                              options_.timings.requestWait, true);
         if (outcome.response) {
             // Everything the DVR sends until it ends the reply, each byte as it comes.

@@ -18,8 +18,8 @@
 #include "dvr/request_body.h"
 #include "dvr/stream_format.h"
 #include "monitor/session/session_options.h"
-#include "monitor/session/session_recorder.h"
-#include "monitor/session/session_thread.h"
+#include "media/session/session_recorder.h"
+#include "media/session/session_thread.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -154,7 +154,7 @@ public:
     void SetQuadRecordingRequested(bool on);
     void ClearRecordingSuspended(int channel);
     void ClearQuadRecordingSuspended() { quadRecordingSuspended_ = false; }
-    const SessionRecorder& Recorder() const { return recorder_; }
+    const media::SessionRecorder& Recorder() const { return recorder_; }
     // The full path of a new recording (kind Recording, in the data folder's "Record") or
     // capture (kind Capture, in "CapturePath") of channel 0-3 or 255 (all channels), named
     // with the DVR's name, the time and `keyword`, which is kept for the channel's (slot 0
@@ -254,7 +254,7 @@ private:
     std::atomic<int> mode_{kLiveMode};
     int loginMode_ = 0;
 
-    SessionThread thread_;
+    media::SessionThread thread_;
     std::shared_ptr<platform::HttpCancel> streamCancel_;
     std::unique_ptr<platform::HttpRequest> stream_;  // the receive thread's while it runs
     std::atomic<bool> connected_{false};
@@ -308,7 +308,7 @@ private:
     std::unique_ptr<media::CAudioSession> audio_;
 
     // Recording.
-    SessionRecorder recorder_;
+    media::SessionRecorder recorder_;
     std::mutex keywordMutex_;
     std::array<std::string, kChannels> keywords_;
 

@@ -4,7 +4,7 @@
 #include "media/app/program_paths.h"
 #include "media/app/registry_setting.h"
 #include "media/display/status_picture.h"
-#include "monitor/session/request_worker.h"
+#include "media/session/request_worker.h"
 #include "platform/message_box.h"
 #include "platform/video_surface.h"
 
@@ -48,7 +48,7 @@ CViewSession::CViewSession(ViewSessionOptions options, QObject* parent)
       options_(WithDefaults(std::move(options))),
       streamCancel_(std::make_shared<platform::HttpCancel>()),
       reader_([this](const dvr::StreamPacket& packet) { return OnPacket(packet); }),
-      recorder_(monitor::SessionRecorder::Hooks{
+      recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
           [this](int channel) {
               std::string word;
@@ -476,8 +476,8 @@ int CViewSession::SendCommand(dvr::CommandOp op, int channel, int req) {
                                              static_cast<std::uint8_t>(req & 0xFF));
     if (!body.ok())
         return 0;
-    const monitor::WorkerOutcome outcome =
-        monitor::PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text), options_.timings.http,
+    const media::WorkerOutcome outcome =
+        media::PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text), options_.timings.http,
                               options_.timings.requestWait, false);
     return outcome.Delivered() ? 1 : 0;
 }
@@ -495,7 +495,7 @@ bool CViewSession::SetRecording(bool on, const std::filesystem::path& file) {
     }
     const bool closed = recorder_.SetRecording(recordingChannel_, false, {});
     recorder_.SetQuadRequested(false);
-    for (int ch = 0; ch < monitor::SessionRecorder::kChannels; ++ch)
+    for (int ch = 0; ch < media::SessionRecorder::kChannels; ++ch)
         recorder_.SetRequested(ch, false);
     return closed;
 }

@@ -13,8 +13,8 @@
 #include "dvr/media_frame.h"
 #include "dvr/packet_reader.h"
 #include "dvr/request_body.h"
-#include "monitor/session/session_recorder.h"
-#include "monitor/session/session_thread.h"
+#include "media/session/session_recorder.h"
+#include "media/session/session_thread.h"
 #include "platform/dib.h"
 #include "platform/http.h"
 #include "viewer/session/multi_video_manager.h"
@@ -203,7 +203,7 @@ private:
     std::string cameraName_, address_, userId_, password_;
     std::uint16_t port_ = 0;
     int channel_ = 0;
-    monitor::SessionThread thread_;
+    media::SessionThread thread_;
     std::shared_ptr<platform::HttpCancel> streamCancel_;
     std::unique_ptr<platform::HttpRequest> stream_;
     std::atomic<bool> connected_{false};
@@ -230,7 +230,7 @@ private:
     QString captionText_;
 
     // Recording.
-    monitor::SessionRecorder recorder_;
+    media::SessionRecorder recorder_;
     std::atomic<bool> recordingFlag_{false};
     std::atomic<bool> recordingSuspended_{false};
     int recordingChannel_ = 0;  // the recorder's channel: the DVR channel, or 255
