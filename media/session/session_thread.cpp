@@ -5,50 +5,62 @@
 namespace media {
 
 SessionThread::~SessionThread() {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !running_; });
+        quit_ = true;
+        changed_.notify_all();
+    }
     if (thread_.joinable())
         thread_.join();
 }
 
 bool SessionThread::Start(std::function<void()> loop) {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (running_)
         return false;
-    if (thread_.joinable()) {
-        lock.unlock();
-        thread_.join();
-        lock.lock();
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { Serve(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
     }
     stop_ = false;
     running_ = true;
-    try {
-        thread_ = std::thread([this, loop = std::move(loop)] {
-            loop();
-            std::lock_guard done(mutex_);
-            running_ = false;
-            changed_.notify_all();
-        });
-    } catch (const std::system_error&) {
-        running_ = false;
-        stop_ = true;
-        return false;
-    }
+    loop_ = std::move(loop);
+    changed_.notify_all();
     return true;
 }
 
-void SessionThread::Stop(std::chrono::milliseconds grace, const std::function<void()>& release) {
-    {
-        std::unique_lock lock(mutex_);
-        stop_ = true;
-        changed_.notify_all();
-        if (!thread_.joinable())
+void SessionThread::Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || loop_; });
+        if (quit_)
             return;
-        changed_.wait_for(lock, grace, [this] { return !running_; });
-        if (running_ && release) {
-            lock.unlock();
-            release();
-        }
+        const std::function<void()> loop = std::move(loop_);
+        loop_ = nullptr;
+        lock.unlock();
+        loop();
+        lock.lock();
+        running_ = false;
+        changed_.notify_all();
     }
-    thread_.join();
+}
+
+void SessionThread::Stop(std::chrono::milliseconds grace, const std::function<void()>& release) {
+    std::unique_lock lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+    if (!running_)
+        return;
+    if (!changed_.wait_for(lock, grace, [this] { return !running_; }) && release) {
+        lock.unlock();
+        release();
+        lock.lock();
+    }
+    changed_.wait(lock, [this] { return !running_; });
 }
 
 void SessionThread::RequestStop() {

@@ -113,7 +113,7 @@ TEST_F(DvrSessionTest, ASearchHandsOverTheDvrsReply) {
 
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
     session_->RequestSearch(Query());
-    ASSERT_EQ(replies.count(), 1);  // before RequestSearch returned
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
 
     dvrsim::SearchQuery query;
     query.start = {2006, 11, 20, 8, 0, 0};
@@ -140,13 +140,14 @@ TEST_F(DvrSessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
 
     session_->RequestSearch(Query());
+    Pump(50ms);
     EXPECT_EQ(replies.count(), 0);
     EXPECT_EQ(Messages(), QStringList{"Check Connection!!"});
 
     OpenLive();
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     session_->RequestSearch(Query());
-    ASSERT_EQ(replies.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
 }
 
@@ -161,10 +162,11 @@ TEST_F(DvrSessionTest, ASearchTheDvrNeverAnswersHandsOverNothingInTime) {
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     const auto start = std::chrono::steady_clock::now();
     session_->RequestSearch(Query());
+    EXPECT_EQ(replies.count(), 0);  // the caller does not wait for the DVR
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 150ms);
     EXPECT_LT(waited, 3s);
-    ASSERT_EQ(replies.count(), 1);
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
 }
 
