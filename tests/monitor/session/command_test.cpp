@@ -4,6 +4,7 @@
 #include "tools/dvr-sim/recordings.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace sessiontest {
 namespace {
@@ -168,6 +169,32 @@ TEST_F(DvrSessionTest, ASearchTheDvrNeverAnswersHandsOverNothingInTime) {
     EXPECT_GE(waited, 150ms);
     EXPECT_LT(waited, 3s);
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+}
+
+// A DVR that dribbles its reply a byte at a time holds nobody up: the window's thread goes on
+// while the reply is read, and a reply not whole by the search deadline counts as none.
+TEST_F(DvrSessionTest, ADribbledSearchReplyCountsAsNoneAtItsDeadline) {
+    dvrsim::Config config = SimConfig();
+    config.faults.searchDribbleGap = 20ms;
+    StartSimulator(config);
+    options_.timings.searchDeadline = 400ms;
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+    QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10ms);
+
+    const auto start = std::chrono::steady_clock::now();
+    session_->RequestSearch(Query());
+    EXPECT_EQ(replies.count(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }, 5s));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+    EXPECT_GE(waited, 400ms);
+    EXPECT_GT(ticks, 5) << "the window's thread waited for the DVR";
 }
 
 }  // namespace

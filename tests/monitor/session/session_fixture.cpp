@@ -3,6 +3,8 @@
 #include "platform/paths.h"
 #include "platform/resource_bundle.h"
 
+#include <QCoreApplication>
+
 #include <ostream>
 
 namespace sessiontest {
@@ -91,6 +93,18 @@ void DvrSessionTest::WaitForVideo(int channels) {
                 return false;
         return true;
     })) << "no video";
+}
+
+void DvrSessionTest::ClearReports() {
+    QCoreApplication::processEvents();
+    reports_.clear();
+}
+
+std::optional<Report> DvrSessionTest::LastOf(const std::string& name) const {
+    for (auto it = reports_.rbegin(); it != reports_.rend(); ++it)
+        if (it->name == name)
+            return *it;
+    return std::nullopt;
 }
 
 int DvrSessionTest::Count(const std::string& name) const {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,11 @@ protected:
     void WaitForVideo(int channels = 4);
 
     std::vector<Report> Reports() const { return reports_; }
-    void ClearReports() { reports_.clear(); }
+    // Forgets the reports so far, those still queued from a connection that has ended too.
+    void ClearReports();
     int Count(const std::string& name) const;
+    // The latest report of a signal (the reports of the others come when they will).
+    std::optional<Report> LastOf(const std::string& name) const;
     bool WaitForReport(const Report& report, std::chrono::milliseconds timeout = kPatience);
     bool WaitForCount(const std::string& name, int count, std::chrono::milliseconds timeout = kPatience);
 
