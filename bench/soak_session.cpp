@@ -53,9 +53,9 @@ void IsolateFolders() {
     }
 }
 
-// The faults a connection meets, one after the other, each ending it sooner or later.
+// The faults a connection meets, one after the other.
 std::vector<dvrsim::Faults> FaultCycle() {
-    std::vector<dvrsim::Faults> cycle(6);
+    std::vector<dvrsim::Faults> cycle(9);
     cycle[0].cutAfterBytes = 400000;      // broken off: logged in again, then lost
     cycle[1].silentAfterBytes = 300000;   // falls silent: the watchdog
     cycle[2].loginHttpStatus = 503;       // refused
@@ -65,6 +65,10 @@ std::vector<dvrsim::Faults> FaultCycle() {
     cycle[4].hugeLengthEvery = 7;
     cycle[4].cutAfterBytes = 500000;
     cycle[5].loginStatus = 4;             // too many clients
+    cycle[6].closeAtOnce = true;          // answered, and hung up at once
+    cycle[7].trickleAfterFrames = 50;     // frames, then a byte now and then: the watchdog
+    cycle[7].trickleGap = 50ms;
+    cycle[8].audioCloseAtOnce = true;     // the pictures come, the sound hangs up at once
     return cycle;
 }
 
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
     QObject::connect(&restart, &QTimer::timeout, &app, [&] {
         if (soakClient)
             openClient();
-        else if (!view.IsRunning() || !view.IsConnected())
+        else
             startView();
         messages.Clear();
     });
@@ -184,12 +188,13 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples;
     const auto start = Clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    std::printf("%8s %10s %8s %8s\n", "seconds", "RSS (MB)", "logins", "losses");
+    std::printf("%8s %10s %8s %8s %8s\n", "seconds", "RSS (MB)", "logins", "sound", "losses");
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const Sample sample{elapsed(), ResidentMegabytes()};
         samples.push_back(sample);
-        std::printf("%8.0f %10.1f %8zu %8ld\n", sample.seconds, sample.megabytes, dvr.StreamLogins(), losses);
+        std::printf("%8.0f %10.1f %8zu %8zu %8ld\n", sample.seconds, sample.megabytes, dvr.StreamLogins(),
+                    dvr.AudioLogins(), losses);
         std::fflush(stdout);
         if (sample.seconds >= minutes * 60)
             app.quit();

@@ -65,6 +65,7 @@ void DvrConnection::SetTarget(StreamTarget target) {
 bool DvrConnection::Start() {
     if (thread_.Running())
         return false;
+    feeding_ = false;
     acceptKindChange_ = true;
     pictureFormat_.reset();
     cancel_->Reset();
@@ -77,6 +78,18 @@ void DvrConnection::Stop() {
     reader_.Reset();
     pictureFormat_.reset();
     connected_ = false;
+    feeding_ = false;
+}
+
+dvr::ReaderAction DvrConnection::Feed(std::span<const std::uint8_t> bytes) {
+    if (!feeding_) {
+        if (!thread_.ClearStop())
+            return dvr::ReaderAction::Stop;
+        feeding_ = true;
+        acceptKindChange_ = true;
+        pictureFormat_.reset();
+    }
+    return reader_.Feed(bytes);
 }
 
 void DvrConnection::ReceiveLoop() {

@@ -172,8 +172,11 @@ public:
     // at a time. 1 when it reached the DVR and was answered in time, else 0.
     int PostCommand(dvr::RequestBody body);
 
-    // The stream's packet handling, for a worker that runs the connection (and the fuzzer).
-    dvr::ReaderAction Feed(std::span<const std::uint8_t> bytes) { return reader_.Feed(bytes); }
+    // The stream's packet handling without a worker, on the calling thread: the bytes of a
+    // stream read elsewhere (the fuzzer's), handled as if a connection had read them. The
+    // first call after Start or Stop begins a new stream. Stop when the stream asked to end,
+    // or a worker runs.
+    dvr::ReaderAction Feed(std::span<const std::uint8_t> bytes);
 
 private:
     enum class Loss { Retry, Final };
@@ -208,6 +211,7 @@ private:
     std::chrono::steady_clock::time_point lastPacketAt_;
     std::optional<int> pictureFormat_;
     bool acceptKindChange_ = true;
+    bool feeding_ = false;  // Feed has begun a stream
 
     std::atomic<std::uint8_t> connectionId_{0};
     std::atomic<bool> quadStream_{false};

@@ -69,6 +69,14 @@ void SessionThread::RequestStop() {
     changed_.notify_all();
 }
 
+bool SessionThread::ClearStop() {
+    std::lock_guard lock(mutex_);
+    if (running_)
+        return false;
+    stop_ = false;
+    return true;
+}
+
 bool SessionThread::StopRequested() const {
     std::lock_guard lock(mutex_);
     return stop_;

@@ -34,6 +34,9 @@ public:
     // loop itself).
     void RequestStop();
     bool StopRequested() const;
+    // Clears the stop flag while no loop runs, for a caller that takes the loop's steps
+    // itself. False when a loop runs.
+    bool ClearStop();
 
     // Pauses the calling loop for `duration`, ending early when a stop is asked for. True
     // when stopped.

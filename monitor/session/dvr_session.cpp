@@ -105,6 +105,15 @@ void CDvrSession::SetServer(const QString& address, std::uint16_t port) {
 }
 
 bool CDvrSession::StartReceiving() {
+    PrepareStream();
+    if (!connection_.Start()) {
+        ShowSessionMessage(kMsgBeginThreadFailed);
+        return false;
+    }
+    return true;
+}
+
+void CDvrSession::PrepareStream() {
     for (int ch = 0; ch < kChannels; ++ch) {
         recordingSuspended_[ch] = false;
         videoLost_[ch] = false;
@@ -122,11 +131,14 @@ bool CDvrSession::StartReceiving() {
         flag = false;  // a new connection draws nothing before its first key frame
     endOfFile_ = false;
     playbackStopExpected_ = false;
-    if (!connection_.Start()) {
-        ShowSessionMessage(kMsgBeginThreadFailed);
-        return false;
+}
+
+bool CDvrSession::FeedStream(std::span<const std::uint8_t> bytes) {
+    if (!videoManager_) {
+        PrepareStream();
+        audioPending_ = false;  // no DVR to ask for the sound
     }
-    return true;
+    return connection_.Feed(bytes) == dvr::ReaderAction::Continue;
 }
 
 void CDvrSession::Close(bool quiet) {

@@ -89,6 +89,10 @@ public:
     void Close(bool quiet);
     // The DVR to send commands to, for a session that never streams (firmware notices).
     void SetServer(const QString& address, std::uint16_t port);
+    // Hands the bytes of a live stream read elsewhere (the fuzzer's) to the packet handling,
+    // as a connection's reads are, on the calling thread and without sound. Not while a
+    // connection runs. False when the stream asked to end.
+    bool FeedStream(std::span<const std::uint8_t> bytes);
 
     // --- Display (GUI thread) ---
 
@@ -211,6 +215,8 @@ private:
     };
 
     bool StartReceiving();
+    // A new connection's display and per-connection state.
+    void PrepareStream();
     void StartAudio(std::uint8_t connectionId);
     void StopAudio();
     void SetAudioTarget(int channel, dvr::RecordingFile* file, bool on);

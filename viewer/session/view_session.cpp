@@ -128,6 +128,10 @@ void CViewSession::Stop(bool keepCaption) {
     sensor_ = false;
 }
 
+bool CViewSession::FeedStream(std::span<const std::uint8_t> bytes) {
+    return connection_.Feed(bytes) == dvr::ReaderAction::Continue;
+}
+
 // --- The stream (worker) ---
 
 void CViewSession::OnConnecting() { ShowResourceImage(ViewPicture::Connecting); }

@@ -93,6 +93,10 @@ public:
     // Ends the connection. Unless `keepCaption`: the caption is cleared and a connected
     // session logs out first.
     void Stop(bool keepCaption);
+    // Hands the bytes of a stream read elsewhere (the fuzzer's) to the packet handling, as a
+    // connection's reads are, on the calling thread. Not while a worker runs. False when the
+    // stream asked to end.
+    bool FeedStream(std::span<const std::uint8_t> bytes);
     // OP 5 (logout) or OP 7 (camera control) with the stream's CID; 1 when the DVR answered
     // within the request wait. Not connected: "Check Connection!!" in the panel, 0.
     int SendCommand(dvr::CommandOp op, int channel, int req);
