@@ -280,8 +280,8 @@ bool DvrConnection::HandleMedia(std::span<const std::uint8_t> payload) {
         lastKeyFrameHeader_[quad ? 0 : header.channel] = header;
         latestKeyFrameHeader_ = header;
     }
-    handler_.OnFrame(frame, payload);
-    quadStream_ = quad;
+    const bool wasQuad = quadStream_.exchange(quad);
+    handler_.OnFrame(frame, payload, wasQuad);
     return true;
 }
 

@@ -126,8 +126,10 @@ public:
         // The stream switched between quad and single pictures: its set-up changed, and the
         // connection ends.
         virtual void OnStreamKindChanged() = 0;
-        // An accepted media frame; IsQuad() still tells the kind of the frames before it.
-        virtual void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload) = 0;
+        // An accepted media frame; IsQuad() already tells its kind, `streamWasQuad` the kind
+        // of the frames before it.
+        virtual void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload,
+                             bool streamWasQuad) = 0;
         // The worker is about to end.
         virtual void OnReceiveEnded() {}
     };

@@ -297,11 +297,11 @@ bool CDvrSession::OnPictureFormat(int format) {
     return true;
 }
 
-void CDvrSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload) {
+void CDvrSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) {
     const dvr::MediaFrameHeader& header = frame.header;
     const bool live = mode_ == kLiveMode;
     if (header.IsQuad()) {
-        HandleQuadFrame(header, payload, frame.data);
+        HandleQuadFrame(header, payload, frame.data, streamWasQuad);
         if (live)
             UpdateRecordMark(0, header.RecordMark(), true);
         for (int ch = 0; ch < kChannels; ++ch)
@@ -344,8 +344,8 @@ void CDvrSession::MarkChannelLost(int channel) {
 }
 
 void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
-                                  std::span<const std::uint8_t> data) {
-    if (!connection_.IsQuad()) {
+                                  std::span<const std::uint8_t> data, bool streamWasQuad) {
+    if (!streamWasQuad) {
         bool any = false;
         for (int ch = 0; ch < kChannels; ++ch) {
             if (!channelStarted_[ch]) {

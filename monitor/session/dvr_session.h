@@ -230,10 +230,10 @@ private:
     void OnMediaPacket(std::uint8_t connectionId) override;
     bool OnPictureFormat(int format) override;
     void OnStreamKindChanged() override;
-    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload) override;
+    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) override;
     void OnReceiveEnded() override;
     void HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
-                         std::span<const std::uint8_t> data);
+                         std::span<const std::uint8_t> data, bool streamWasQuad);
     void HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                             std::span<const std::uint8_t> data);
     void MarkChannelLost(int channel);

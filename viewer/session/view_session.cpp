@@ -166,7 +166,7 @@ bool CViewSession::OnPictureFormat(int format) {
 
 void CViewSession::OnStreamKindChanged() { emit ViewMessage(view_, view_messages::kSettingChanged); }
 
-void CViewSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload) {
+void CViewSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool) {
     const dvr::MediaFrameHeader& header = frame.header;
     const bool quad = header.IsQuad();
     const int eventChannel = quad ? channel_ : header.channel;

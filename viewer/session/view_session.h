@@ -169,7 +169,7 @@ private:
     dvr::ReaderAction OnWrongDevice() override;
     bool OnPictureFormat(int format) override;
     void OnStreamKindChanged() override;
-    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload) override;
+    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) override;
     void HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                          std::span<const std::uint8_t> data);
     void HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
