@@ -4,7 +4,6 @@
 #include "tools/dvr-sim/recordings.h"
 
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace sessiontest {
 namespace {
@@ -175,26 +174,25 @@ TEST_F(DvrSessionTest, ASearchTheDvrNeverAnswersHandsOverNothingInTime) {
 // while the reply is read, and a reply not whole by the search deadline counts as none.
 TEST_F(DvrSessionTest, ADribbledSearchReplyCountsAsNoneAtItsDeadline) {
     dvrsim::Config config = SimConfig();
+    config.searchReply = std::string(400, 'x');  // 8 s at a byte every 20 ms
     config.faults.searchDribbleGap = 20ms;
     StartSimulator(config);
-    options_.timings.searchDeadline = 400ms;
+    options_.timings.searchDeadline = 2s;
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10ms);
 
     const auto start = std::chrono::steady_clock::now();
     session_->RequestSearch(Query());
-    EXPECT_EQ(replies.count(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }, 5s));
-    const auto waited = std::chrono::steady_clock::now() - start;
+    bool handled = false;
+    QMetaObject::invokeMethod(session_.get(), [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    EXPECT_EQ(replies.count(), 0) << "the window's thread waited for the DVR";
+
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }, 6s));
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
-    EXPECT_GE(waited, 400ms);
-    EXPECT_GT(ticks, 5) << "the window's thread waited for the DVR";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
 }
 
 }  // namespace

@@ -156,9 +156,9 @@ TEST_F(DvrSessionTest, AStreamThatTricklesIsReportedByTheWatchdog) {
     MakeSession();
     OpenLive();
     ASSERT_TRUE(WaitForCount("StreamStarted", 1));
-    WaitForVideo();
-    EXPECT_TRUE(WaitForCount("ConnectionLost", 1, 5s));
+    EXPECT_TRUE(WaitForCount("ConnectionLost", 1));
     EXPECT_TRUE(WaitUntil([&] { return !session_->IsReceiving(); }));
+    EXPECT_EQ(simulator_->StreamLogins(), 1u);
 }
 
 // A cut is mended by a new login; the stream goes on, and commands carry the new CID.
