@@ -36,28 +36,17 @@ struct Client {
     std::unique_ptr<monitor::CDvrSession> session;
 };
 
-Client& TheClient() {
-    static Client* client = new Client();
-    return *client;
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::StartApplication();
-    TheClient();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzsupport::Initialize<Client>(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
+    const auto input = fuzzsupport::SplitInput(data, size);
+    if (!input)
         return 0;
-    fuzzsupport::Application& application = fuzzsupport::StartApplication();
-    Client& client = TheClient();
+    Client& client = fuzzsupport::Kept<Client>();
     monitor::CDvrSession& session = *client.session;
-    const std::uint8_t choice = data[0];
-    const std::size_t step = 1 + data[1] * 16u;
-    const std::span<const std::uint8_t> stream(data + 2, size - 2);
+    const std::uint8_t choice = input->choice;
 
     // Bit 0: the all-channels recording; bit 1: one file per channel; bits 2-3: a channel
     // the user turned off.
@@ -71,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     bool first = true;
-    fuzzsupport::FeedInReads(stream, step, [&](std::span<const std::uint8_t> read) {
+    fuzzsupport::FeedInReads(input->stream, input->step, [&](std::span<const std::uint8_t> read) {
         const bool goOn = session.FeedStream(read);
         if (first && (choice & 0x10)) {
             const int off = (choice >> 2) & 3;
@@ -88,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.SetQuadRecordingRequested(false);
     session.SetRecording(255, false, {});
     session.Close(true);
-    fuzzsupport::Settle(application);
+    fuzzsupport::Settle(fuzzsupport::StartApplication());
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(client.folder, error))
         std::filesystem::remove(entry.path(), error);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -46,6 +47,35 @@ inline Application& StartApplication() {
         return new Application();
     }();
     return *application;
+}
+
+// The application and the fuzzer's own set-up `T`, made once, before the first input.
+template <typename T>
+int Initialize() {
+    StartApplication();
+    Kept<T>();
+    return 0;
+}
+
+// A fuzzer's input: the first byte chooses what is set up around the stream, the second the
+// size of the reads; the rest is the stream.
+struct StreamInput {
+    std::uint8_t choice = 0;
+    std::size_t step = 1;
+    std::span<const std::uint8_t> stream;
+};
+
+inline std::optional<StreamInput> SplitInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return std::nullopt;
+    return StreamInput{data[0], 1 + data[1] * 16u, {data + 2, size - 2}};
+}
+
+// Made on first use and kept to the end of the process.
+template <typename T>
+T& Kept() {
+    static T* kept = new T();
+    return *kept;
 }
 
 // Hands `stream` to `feed` in reads of `step` bytes until it asks to stop.

@@ -44,28 +44,17 @@ struct Viewer {
     std::unique_ptr<viewer::CViewSession> session;
 };
 
-Viewer& TheViewer() {
-    static Viewer* viewer = new Viewer();
-    return *viewer;
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzsupport::StartApplication();
-    TheViewer();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzzsupport::Initialize<Viewer>(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2)
+    const auto input = fuzzsupport::SplitInput(data, size);
+    if (!input)
         return 0;
-    fuzzsupport::Application& application = fuzzsupport::StartApplication();
-    Viewer& viewer = TheViewer();
+    Viewer& viewer = fuzzsupport::Kept<Viewer>();
     viewer::CViewSession& session = *viewer.session;
-    const std::uint8_t choice = data[0];
-    const std::size_t step = 1 + data[1] * 16u;
-    const std::span<const std::uint8_t> stream(data + 2, size - 2);
+    const std::uint8_t choice = input->choice;
 
     // The view's channel comes with a start; the DVR at port 0 cannot be reached, so the
     // worker ends after its one login and the stream is this input's.
@@ -78,12 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         session.SetRecording(true, viewer.folder / "view.xvr");
         session.SetRecordingFlag(true);
     }
-    fuzzsupport::FeedInReads(stream, step, [&](std::span<const std::uint8_t> read) { return session.FeedStream(read); });
+    fuzzsupport::FeedInReads(input->stream, input->step,
+                             [&](std::span<const std::uint8_t> read) { return session.FeedStream(read); });
     session.SetRecordingFlag(false);
     session.SetRecording(false, {});
     session.Stop(true);
     session.ClearVideoLost();
-    fuzzsupport::Settle(application);
+    fuzzsupport::Settle(fuzzsupport::StartApplication());
     std::error_code error;
     std::filesystem::remove(viewer.folder / "view.xvr", error);
     return 0;
