@@ -6,11 +6,8 @@
 #include "platform/video_surface.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace monitor {
 

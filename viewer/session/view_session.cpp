@@ -5,11 +5,8 @@
 #include "platform/video_surface.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace viewer {
 
