@@ -27,6 +27,13 @@ struct Application {
     platform::MessageInterceptor messages;
 };
 
+// Made on first use and kept to the end of the process.
+template <typename T>
+T& Kept() {
+    static T* kept = new T();
+    return *kept;
+}
+
 inline std::filesystem::path PrivateFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ktr-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -69,13 +76,6 @@ inline std::optional<StreamInput> SplitInput(const std::uint8_t* data, std::size
     if (size < 2)
         return std::nullopt;
     return StreamInput{data[0], 1 + data[1] * 16u, {data + 2, size - 2}};
-}
-
-// Made on first use and kept to the end of the process.
-template <typename T>
-T& Kept() {
-    static T* kept = new T();
-    return *kept;
 }
 
 // Hands `stream` to `feed` in reads of `step` bytes until it asks to stop.
