@@ -56,7 +56,7 @@ const char* AgentName(RequestMode mode) {
 bool IsSafeFormValue(std::string_view value) {
     for (char c : value) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '&' || c == '=' || byte < 0x20 || byte == 0x7F) {
+        if (c == '&' || byte < 0x20 || byte == 0x7F) {
             return false;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The form bodies of the DVR's HTTP requests (MODE 0-5) and what goes with them: path,
 // content type and agent names. Values are placed into a body as they are, without
-// percent-encoding, because that is what the DVR reads; so a value that could add or change
-// a field ("&", "=", line breaks, control characters) is refused rather than sent.
+// percent-encoding, because that is what the DVR reads; so a value that could add a field or
+// break the request ("&", line breaks, control characters) is refused rather than sent. An
+// "=" inside a value adds no field (a field's name ends at its first "="), and the DVR's own
+// passwords may hold one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,8 +29,8 @@ const char* AgentName(RequestMode mode);
 // The audio connection and the command that closes it use the stream's CID + 100.
 inline constexpr int kAudioConnectionIdOffset = 100;
 
-// False for text that would change the body's fields: "&", "=", CR, LF and every other
-// control character (0x00-0x1F, 0x7F).
+// False for text that would change the body's fields: "&", CR, LF and every other control
+// character (0x00-0x1F, 0x7F).
 bool IsSafeFormValue(std::string_view value);
 
 enum class BodyError {

@@ -80,6 +80,9 @@ int CAudioSession::Stop() {
 }
 
 void CAudioSession::ReceiveLoop() {
+    // Connections in a row whose stream brought no whole packet: a DVR that answers and hangs
+    // up at once is asked a few times, not for ever.
+    int failedConnects = 0;
     if (Connect()) {
         for (;;) {
             std::size_t available = 0;
@@ -93,7 +96,6 @@ void CAudioSession::ReceiveLoop() {
                     got > 0) {
                     // Every byte goes to the reader, however small the read: a packet's
                     // bytes may arrive a few at a time.
-                    streamStarted_ = true;
                     const bool goOn = ParseStream(readBuffer_.data(), got) != 0;
                     bytesReceived_ += got;
                     if (!goOn) {
@@ -101,8 +103,12 @@ void CAudioSession::ReceiveLoop() {
                         break;
                     }
                 }
-            } else if (result == platform::HttpResult::Cancelled || !Reconnect()) {
-                break;
+            } else {
+                if (result == platform::HttpResult::Cancelled)
+                    break;
+                failedConnects = streamStarted_ ? 0 : failedConnects + 1;
+                if (!Reconnect(failedConnects))
+                    break;
             }
             if (stopRequested_)
                 break;
@@ -118,6 +124,7 @@ void CAudioSession::ReceiveLoop() {
 bool CAudioSession::Connect() {
     CloseConnection();
     reader_.Reset();  // nothing of an old connection reaches the new one
+    streamStarted_ = false;
     const bool playback = mode_ != kLiveMode;
     dvr::RequestBody body = dvr::AudioLoginBody(playback, userId_, password_, connectionId_);
     if (!body.ok())
@@ -133,13 +140,14 @@ bool CAudioSession::Connect() {
     return true;
 }
 
-bool CAudioSession::Reconnect() {
+bool CAudioSession::Reconnect(int& failedConnects) {
     CloseConnection();
-    for (int attempt = 0; attempt < options_.reconnectAttempts; ++attempt) {
+    while (failedConnects < options_.reconnectAttempts) {
         if (stopRequested_)
             return false;
         if (Connect())
             return true;
+        ++failedConnects;
     }
     return false;
 }
@@ -162,6 +170,7 @@ int CAudioSession::ParseStream(const std::uint8_t* bytes, std::size_t size) {
 dvr::ReaderAction CAudioSession::OnPacket(const dvr::StreamPacket& packet) {
     if (stopRequested_)
         return dvr::ReaderAction::Stop;
+    streamStarted_ = true;
     switch (packet.kind) {
     case dvr::PacketKind::Status:
         return dvr::ReaderAction::Stop;  // the sound ends here, without a message

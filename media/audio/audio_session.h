@@ -88,7 +88,9 @@ public:
 private:
     void ReceiveLoop();
     bool Connect();
-    bool Reconnect();
+    // Connects again after the stream ended, until `failedConnects` (connections in a row
+    // without a whole packet) reaches the limit.
+    bool Reconnect(int& failedConnects);
     void CloseConnection();
     dvr::ReaderAction OnPacket(const dvr::StreamPacket& packet);
     void HandleAudioFrame(std::span<const std::uint8_t> payload);
@@ -109,7 +111,7 @@ private:
     dvr::RecordingFile* recordFile_ = nullptr;
     int recordChannel_ = -1;
 
-    bool streamStarted_ = false;  // audio thread only
+    bool streamStarted_ = false;  // a whole packet came on this connection (audio thread only)
     const std::string password_;
     const std::string userId_;
     bool firstStart_ = true;  // audio thread only

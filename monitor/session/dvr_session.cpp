@@ -1,20 +1,13 @@
 #include "monitor/session/dvr_session.h"
 
-#include "media/app/disk_space.h"
-#include "media/app/program_paths.h"
-#include "media/app/registry_setting.h"
 #include "media/display/status_picture.h"
-#include "monitor/session/request_worker.h"
 #include "monitor/session/session_messages.h"
 #include "platform/message_box.h"
 #include "platform/video_surface.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace monitor {
 
@@ -27,16 +20,6 @@ constexpr int kSingleLayout = 1;
 constexpr std::size_t kMaxSearchReply = 4u << 20;
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-SessionOptions WithDefaults(SessionOptions options) {
-    if (!options.hasFreeSpace)
-        options.hasFreeSpace = [](const std::filesystem::path& folder) {
-            return media::HasFreeDiskSpaceAt(QFile::decodeName(folder.c_str()));
-        };
-    if (!options.clock)
-        options.clock = [] { return std::chrono::system_clock::now(); };
-    return options;
-}
 
 }  // namespace
 
@@ -51,10 +34,9 @@ int StatusPictureId(StatusPicture kind) {
 
 CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
     : QObject(parent),
-      options_(WithDefaults(std::move(options))),
-      streamCancel_(std::make_shared<platform::HttpCancel>()),
-      reader_([this](const dvr::StreamPacket& packet) { return OnPacket(packet); }),
-      recorder_(SessionRecorder::Hooks{
+      options_(media::WithRecordingDefaults(std::move(options))),
+      connection_(*this, options_.timings),
+      recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
           [this](int channel) { return NextRecordingName(channel); },
           [this](int channel, dvr::RecordingFile* file, bool on) { SetAudioTarget(channel, file, on); },
@@ -70,6 +52,7 @@ CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
       }) {}
 
 CDvrSession::~CDvrSession() {
+    search_.Cancel();
     Close(true);
     for (QWidget* window : videoWindows_)
         if (window != nullptr)
@@ -80,53 +63,60 @@ CDvrSession::~CDvrSession() {
 
 bool CDvrSession::Open(int loginMode, const QString& dvrName, const QString& address, std::uint16_t port,
                        const QString& userId, const QString& password) {
-    if (thread_.Running() || videoManager_)
+    if (connection_.Running() || videoManager_)
         Close(true);
     const std::string id = Utf8(userId);
     const std::string pw = Utf8(password);
-    // The DVR reads the values as they are: one that would add or change a field is never
-    // sent.
+    // The DVR reads the values as they are: one that would add a field is never sent.
     if (!dvr::IsSafeFormValue(id) || !dvr::IsSafeFormValue(pw)) {
         ShowSessionMessage(kMsgUnsafeValue);
         return false;
     }
     loginMode_ = loginMode;
     dvrName_ = Utf8(dvrName);
-    address_ = Utf8(address);
-    port_ = port;
-    userId_ = id;
-    password_ = pw;
+    connection_.SetTarget({Utf8(address), port, id, pw, {}, -1});
     mode_ = kLiveMode;
     return StartReceiving();
 }
 
 bool CDvrSession::OpenPlayback(const QString& remoteFile) {
-    if (thread_.Running() || videoManager_)
+    if (connection_.Running() || videoManager_)
         Close(true);
     const std::string file = Utf8(remoteFile);
     if (!dvr::IsSafeFormValue(file)) {
         ShowSessionMessage(kMsgUnsafeValue);
         return false;
     }
-    remoteFile_ = file;
+    media::StreamTarget target = connection_.Target();
+    target.remoteFile = file;
+    connection_.SetTarget(std::move(target));
     mode_ = kPlaybackMode;
     return StartReceiving();
 }
 
 void CDvrSession::SetServer(const QString& address, std::uint16_t port) {
-    address_ = Utf8(address);
-    port_ = port;
+    media::StreamTarget target = connection_.Target();
+    target.address = Utf8(address);
+    target.port = port;
+    connection_.SetTarget(std::move(target));
 }
 
 bool CDvrSession::StartReceiving() {
-    acceptKindChange_ = true;
+    PrepareStream();
+    if (!connection_.Start()) {
+        ShowSessionMessage(kMsgBeginThreadFailed);
+        return false;
+    }
+    return true;
+}
+
+void CDvrSession::PrepareStream() {
     for (int ch = 0; ch < kChannels; ++ch) {
         recordingSuspended_[ch] = false;
         videoLost_[ch] = false;
     }
     quadRecordingSuspended_ = false;
     audioPending_ = true;
-    pictureFormat_.reset();
     if (videoManager_) {
         videoManager_->Shutdown();
         videoManager_.reset();
@@ -136,15 +126,16 @@ bool CDvrSession::StartReceiving() {
         videoManager_->SetChannelWindow(ch, videoWindows_[ch]);
     for (auto& flag : hasVideo_)
         flag = false;  // a new connection draws nothing before its first key frame
-    firstData_ = true;
     endOfFile_ = false;
-    stopRequested_ = false;
-    streamCancel_->Reset();
-    if (!thread_.Start([this] { ReceiveLoop(); })) {
-        ShowSessionMessage(kMsgBeginThreadFailed);
-        return false;
+    playbackStopExpected_ = false;
+}
+
+bool CDvrSession::FeedStream(std::span<const std::uint8_t> bytes) {
+    if (!videoManager_) {
+        PrepareStream();
+        audioPending_ = false;  // no DVR to ask for the sound
     }
-    return true;
+    return connection_.Feed(bytes) == dvr::ReaderAction::Continue;
 }
 
 void CDvrSession::Close(bool quiet) {
@@ -152,24 +143,22 @@ void CDvrSession::Close(bool quiet) {
         emit StreamStarted(0);
         for (int ch = 0; ch < kChannels; ++ch)
             SetCaption(ch, {});
-        if (connected_ && !endOfFile_) {
+        if (connection_.Connected() && !endOfFile_) {
             // The logout ends the DVR's stream: the receive thread must not log in again
             // meanwhile, and both commands name the connection being closed.
-            const std::uint8_t cid = connectionId_;
-            thread_.RequestStop();
-            PostCommand(dvr::CommandBody(dvr::CommandOp::Logout, cid));
-            PostCommand(dvr::CommandBody(dvr::CommandOp::CloseAudio, cid));
+            const std::uint8_t cid = connection_.ConnectionId();
+            connection_.RequestStop();
+            connection_.PostCommand(dvr::CommandBody(dvr::CommandOp::Logout, cid));
+            connection_.PostCommand(dvr::CommandBody(dvr::CommandOp::CloseAudio, cid));
         }
     }
-    thread_.Stop(options_.timings.stopGrace, [this] { streamCancel_->Cancel(); });
+    connection_.Stop();
     StopAudio();
     if (videoManager_) {
         videoManager_->Shutdown();
         videoManager_.reset();
     }
-    stream_.reset();
-    reader_.Reset();
-    quadStream_ = false;
+    connection_.ForgetStreamKind();
     for (int ch = 0; ch < kChannels; ++ch) {
         channelStarted_[ch] = false;
         decodeStarted_[ch] = false;
@@ -178,122 +167,7 @@ void CDvrSession::Close(bool quiet) {
         recordMark_[ch] = false;
         channelOn_[ch] = false;
     }
-    connected_ = false;
     endOfFile_ = false;
-}
-
-void CDvrSession::ReceiveLoop() {
-    const SessionTimings& timings = options_.timings;
-    int failedReads = 0;
-    std::vector<std::uint8_t> buffer;
-    while (!thread_.StopRequested()) {
-        if (!connected_) {
-            if (mode_ == kLiveMode)
-                ShowStatusPictures(StatusPicture::Connecting);
-            if (!Login()) {
-                if (!thread_.StopRequested())
-                    OnConnectionLost();
-                break;
-            }
-        }
-        std::size_t available = 0;
-        platform::HttpResult result = WaitForStreamData(available);
-        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
-            break;
-        if (result == platform::HttpResult::TimedOut) {
-            OnConnectionLost();  // the watchdog: nothing came for too long
-            break;
-        }
-        if (result != platform::HttpResult::Ok) {
-            // The stream ran dry or broke: log in again a few times before giving up.
-            if (!Relogin()) {
-                if (!thread_.StopRequested())
-                    OnConnectionLost();
-                break;
-            }
-            continue;
-        }
-        buffer.resize(available);
-        std::size_t got = 0;
-        result = stream_->Read(buffer.data(), buffer.size(), got);
-        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
-            break;
-        if (result != platform::HttpResult::Ok || got == 0) {
-            if (++failedReads > timings.readRetries) {
-                OnConnectionLost();
-                break;
-            }
-            if (thread_.SleepUnlessStopped(timings.readRetryWait))
-                break;
-            continue;
-        }
-        failedReads = 0;
-        if (firstData_.exchange(false))
-            emit StreamStarted(mode_);
-        connected_ = true;
-        const dvr::ReaderAction action = reader_.Feed({buffer.data(), got});
-        if (thread_.StopRequested())
-            break;  // a stop, or the end of the played file: no loss to report
-        if (action == dvr::ReaderAction::Stop) {
-            OnConnectionLost();
-            break;
-        }
-    }
-    CloseStream();
-    connected_ = false;
-    StopAudio();
-}
-
-bool CDvrSession::Login() {
-    CloseStream();
-    reader_.Reset();  // nothing of an old stream reaches the new one
-    dvr::RequestBody body = mode_ == kLiveMode ? dvr::LiveLoginBody(userId_, password_)
-                                               : dvr::PlaybackLoginBody(remoteFile_, userId_, password_);
-    if (!body.ok())
-        return false;
-    platform::HttpTimeouts timeouts = options_.timings.http;
-    timeouts.idle = options_.timings.watchdog;
-    stream_ = std::make_unique<platform::HttpRequest>(platform::kAgentStream, timeouts, streamCancel_);
-    const platform::HttpResult result = stream_->Post(address_, port_, platform::kDvrRequestPath, body.text);
-    std::fill(body.text.begin(), body.text.end(), '\0');
-    if (result != platform::HttpResult::Ok || stream_->StatusCode() != 200) {
-        CloseStream();
-        return false;
-    }
-    return true;
-}
-
-bool CDvrSession::Relogin() {
-    for (int attempt = 0; attempt < options_.timings.loginAttempts; ++attempt) {
-        if (thread_.StopRequested())
-            return false;
-        if (Login())
-            return true;
-    }
-    return false;
-}
-
-platform::HttpResult CDvrSession::WaitForStreamData(std::size_t& available) {
-    for (;;) {
-        const platform::HttpResult result = stream_->WaitForData(available);
-        // A paused playback sends nothing, for as long as the user likes.
-        if (result == platform::HttpResult::TimedOut && playbackPaused_ && !thread_.StopRequested())
-            continue;
-        return result;
-    }
-}
-
-void CDvrSession::CloseStream() {
-    if (stream_) {
-        stream_->Close();
-        stream_.reset();
-    }
-}
-
-void CDvrSession::OnConnectionLost() {
-    connected_ = false;
-    ShowStatusPictures(StatusPicture::ConnectionFailed);
-    emit ConnectionLost();
 }
 
 // --- Sound ---
@@ -303,9 +177,10 @@ void CDvrSession::StartAudio(std::uint8_t connectionId) {
     media::AudioSessionOptions options = options_.audio;
     options.timeouts = options_.timings.http;
     options.onRecordFailed = [this](int channel) { recorder_.OnAudioWriteFailed(channel); };
-    auto audio = std::make_unique<media::CAudioSession>([this](int level) { emit AudioReady(level); }, address_,
-                                                        port_, userId_, password_, mode_, connectionId,
-                                                        std::move(options));
+    const media::StreamTarget& target = connection_.Target();
+    auto audio = std::make_unique<media::CAudioSession>([this](int level) { emit AudioReady(level); },
+                                                        target.address, target.port, target.userId,
+                                                        target.password, mode_, connectionId, std::move(options));
     if (!audio->Start())
         return;  // the connection runs without sound
     {
@@ -364,110 +239,78 @@ bool CDvrSession::IsAudioReady() const {
     return audio_ && audio_->IsOutputOpen();
 }
 
-// --- The stream ---
+// --- The stream (receive thread) ---
 
-dvr::ReaderAction CDvrSession::OnPacket(const dvr::StreamPacket& packet) {
-    if (thread_.StopRequested())
-        return dvr::ReaderAction::Stop;
-    connectionId_ = packet.header.connectionId;
-    switch (packet.kind) {
-    case dvr::PacketKind::Status: {
-        const std::uint8_t code = packet.StatusCode();
-        const bool stoppedByUser = dvr::IsEndOfFile(code) && stopRequested_;
-        if (!stoppedByUser)
-            ShowStatusMessage(code);
-        if (dvr::IsEndOfFile(code)) {
-            endOfFile_ = true;
-            thread_.RequestStop();
-            if (!stoppedByUser)
-                emit ShowLastResult();
-            // Every recording ends with the file, not only the first channel's.
-            if (recorder_.AnyRecording())
-                emit RecordStop(kQuadChannel);
-        }
-        return dvr::ReaderAction::Stop;
-    }
-    case dvr::PacketKind::DvrInfo: {
-        std::lock_guard lock(infoMutex_);
-        dvrInfo_ = dvr::ParseDvrInfoRecord(packet.payload);
-        return dvr::ReaderAction::Continue;
-    }
-    case dvr::PacketKind::WrongDevice:
-        ShowSessionText(dvr::kWrongDeviceText);
-        return dvr::ReaderAction::Stop;
-    case dvr::PacketKind::Media:
-        break;
-    }
-    if (audioPending_)
-        StartAudio(packet.header.connectionId);
-    return HandleFrame(packet.payload) ? dvr::ReaderAction::Continue : dvr::ReaderAction::Stop;
+void CDvrSession::OnConnecting() {
+    if (mode_ == kLiveMode)
+        ShowStatusPictures(StatusPicture::Connecting);
 }
 
-bool CDvrSession::ApplyPictureFormat(const dvr::MediaFrameHeader& header, bool& drop) {
-    drop = false;
-    const std::optional<int> format = dvr::ResolvePictureFormat(pictureFormat_, header);
-    if (!format) {
-        drop = true;  // no picture size is known yet: nothing to show it in
-        return true;
+void CDvrSession::OnFirstData() { emit StreamStarted(mode_); }
+
+void CDvrSession::OnConnectionLost() {
+    ShowStatusPictures(StatusPicture::ConnectionFailed);
+    emit ConnectionLost();
+}
+
+void CDvrSession::OnReceiveEnded() { StopAudio(); }
+
+dvr::ReaderAction CDvrSession::OnStatus(std::uint8_t code) {
+    const bool endOfFile = dvr::IsEndOfFile(code);
+    const bool stoppedByUser = endOfFile && playbackStopExpected_;
+    if (!stoppedByUser)
+        ShowStatusMessage(code);
+    if (endOfFile) {
+        endOfFile_ = true;
+        connection_.RequestStop();
+        if (!stoppedByUser)
+            emit ShowLastResult();
+        // Every recording ends with the file, not only the first channel's.
+        if (recorder_.AnyRecording())
+            emit RecordStop(kQuadChannel);
     }
-    if (format == pictureFormat_)
-        return true;
-    pictureFormat_ = format;
-    videoManager_->SetPictureFormat(*format);
+    return dvr::ReaderAction::Stop;
+}
+
+dvr::ReaderAction CDvrSession::OnWrongDevice() {
+    ShowSessionText(dvr::kWrongDeviceText);
+    return dvr::ReaderAction::Stop;
+}
+
+void CDvrSession::OnMediaPacket(std::uint8_t connectionId) {
+    if (audioPending_)
+        StartAudio(connectionId);
+}
+
+void CDvrSession::OnStreamKindChanged() { ShowSessionMessage(kMsgSettingChanged); }
+
+bool CDvrSession::OnPictureFormat(int format) {
+    videoManager_->SetPictureFormat(format);
     for (int ch = 0; ch < kChannels; ++ch)
         if (!videoManager_->CreateChannelSurfaces(ch))
-            return false;
+            return false;  // no surfaces for the new size: the stream cannot be shown
     videoManager_->InitDecoder();
     videoManager_->OpenDecoder();
     return true;
 }
 
-bool CDvrSession::HandleFrame(std::span<const std::uint8_t> payload) {
-    const dvr::MediaFrame frame = dvr::ParseMediaFrame(payload);
-    if (frame.error != dvr::MediaFrameError::None)
-        return true;  // no channel it could belong to: dropped
+void CDvrSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) {
     const dvr::MediaFrameHeader& header = frame.header;
-
-    bool drop = false;
-    if (!ApplyPictureFormat(header, drop))
-        return false;  // no surfaces for the new size: the stream cannot be shown
-    if (drop)
-        return true;
-
-    // A stream is quad or single from its first frame on; a switch means the DVR's set-up
-    // changed under the connection.
-    const bool quad = header.IsQuad();
-    const bool accepted = quad ? (quadStream_ || acceptKindChange_) : (!quadStream_ || acceptKindChange_);
-    if (!accepted) {
-        acceptKindChange_ = true;
-        ShowSessionMessage(kMsgSettingChanged);
-        return false;
-    }
-    acceptKindChange_ = false;
-
-    const int slot = quad ? 0 : header.channel;
-    {
-        std::lock_guard lock(headerMutex_);
-        if (header.IsKeyFrame())
-            lastKeyFrameHeader_[slot] = header;
-        lastHeader_[slot] = header;
-    }
-
     const bool live = mode_ == kLiveMode;
-    if (quad) {
-        HandleQuadFrame(header, payload, frame.data);
+    if (header.IsQuad()) {
+        HandleQuadFrame(header, payload, frame.data, streamWasQuad);
         if (live)
             UpdateRecordMark(0, header.RecordMark(), true);
         for (int ch = 0; ch < kChannels; ++ch)
             ReportEvents(ch, header.MotionOn(ch), header.SensorOn(ch));
-    } else {
-        HandleChannelFrame(header, payload, frame.data);
-        if (live)
-            UpdateRecordMark(slot, header.RecordMark(), false);
-        if (channelOn_[slot])
-            ReportEvents(slot, header.MotionOn(slot), header.SensorOn(slot));
+        return;
     }
-    return true;
+    const int channel = header.channel;
+    HandleChannelFrame(header, payload, frame.data);
+    if (live)
+        UpdateRecordMark(channel, header.RecordMark(), false);
+    if (channelOn_[channel])
+        ReportEvents(channel, header.MotionOn(channel), header.SensorOn(channel));
 }
 
 void CDvrSession::ReportEvents(int channel, bool motion, bool sensor) {
@@ -498,8 +341,8 @@ void CDvrSession::MarkChannelLost(int channel) {
 }
 
 void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
-                                  std::span<const std::uint8_t> data) {
-    if (!quadStream_) {
+                                  std::span<const std::uint8_t> data, bool streamWasQuad) {
+    if (!streamWasQuad) {
         bool any = false;
         for (int ch = 0; ch < kChannels; ++ch) {
             if (!channelStarted_[ch]) {
@@ -510,7 +353,6 @@ void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span
         }
         if (any)
             emit ChannelStatusReset(kQuadChannel);
-        quadStream_ = true;
     }
 
     bool allLost = true;
@@ -557,7 +399,6 @@ void CDvrSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span
 void CDvrSession::HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                                      std::span<const std::uint8_t> data) {
     const int k = header.channel;
-    quadStream_ = false;
     if (!channelStarted_[k]) {
         channelStarted_[k] = true;
         channelOn_[k] = true;
@@ -671,16 +512,14 @@ void CDvrSession::RedrawChannel(int channel) {
     if (!videoManager_)
         return;  // the window keeps the last picture it was given
     videoManager_->SetChannelSize(channel, clientSizes_[channel].width, clientSizes_[channel].height);
-    videoManager_->Redraw(quadStream_ ? 0 : channel, Zoom());
+    videoManager_->Redraw(connection_.IsQuad() ? 0 : channel, Zoom());
 }
 
 dvr::MediaFrameHeader CDvrSession::GetLastKeyFrameHeader(int channel) const {
     if (!ValidChannel(channel))
         return {};
-    std::lock_guard lock(headerMutex_);
-    if (lastKeyFrameHeader_[0].IsQuad())
-        return lastKeyFrameHeader_[0];
-    return lastKeyFrameHeader_[channel];
+    const dvr::MediaFrameHeader quad = connection_.LastKeyFrameHeader(0);
+    return quad.IsQuad() ? quad : connection_.LastKeyFrameHeader(channel);
 }
 
 media::BitmapInfoHeader CDvrSession::GrabPicture(int channel, QPainter& target) {
@@ -696,7 +535,7 @@ int CDvrSession::GetPictureHeight() const { return videoManager_ ? videoManager_
 const std::uint8_t* CDvrSession::GetChannelPicture(int channel) const {
     if (!videoManager_)
         return nullptr;
-    return videoManager_->GetRgbPicture(quadStream_ ? 0 : channel);
+    return videoManager_->GetRgbPicture(connection_.IsQuad() ? 0 : channel);
 }
 
 void CDvrSession::FreeChannelBuffers() {
@@ -773,10 +612,7 @@ bool CDvrSession::RecordingSuspended(int channel) const {
 }
 
 QString CDvrSession::ChannelTitle(int channel) const {
-    std::lock_guard lock(infoMutex_);
-    if (!dvrInfo_)
-        return {};
-    return QString::fromLatin1(dvrInfo_->ChannelTitle(channel));
+    return QString::fromLatin1(connection_.ChannelTitle(channel));
 }
 
 QString CDvrSession::DvrName() const { return QString::fromStdString(dvrName_); }
@@ -786,29 +622,20 @@ QString CDvrSession::DvrName() const { return QString::fromStdString(dvrName_); 
 int CDvrSession::SendCommand(dvr::CommandOp op, std::uint8_t channel, std::uint8_t req, std::string_view remotePath,
                              std::uint64_t size) {
     const bool firmwareNotice = op == dvr::CommandOp::RamdiskUploaded || op == dvr::CommandOp::KernelUploaded;
-    if (!firmwareNotice && !connected_) {
+    if (!firmwareNotice && !connection_.Connected()) {
         ShowSessionMessage(kMsgCheckConnection);
         return 0;
     }
-    dvr::RequestBody body = dvr::CommandBody(op, connectionId_, channel, req, remotePath, size);
+    dvr::RequestBody body = dvr::CommandBody(op, connection_.ConnectionId(), channel, req, remotePath, size);
     if (op == dvr::CommandOp::ChannelSwitch && req == 0 && ValidChannel(channel) && body.ok()) {
         motion_[channel] = false;
         sensor_[channel] = false;
     }
-    return PostCommand(std::move(body));
-}
-
-int CDvrSession::PostCommand(dvr::RequestBody body) {
-    if (!body.ok())
-        return 0;
-    std::lock_guard lock(requestMutex_);
-    const WorkerOutcome outcome = PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text),
-                                               options_.timings.http, options_.timings.requestWait, false);
-    return outcome.Delivered() ? 1 : 0;
+    return connection_.PostCommand(std::move(body));
 }
 
 void CDvrSession::RequestSearch(const dvr::SearchRequest& request) {
-    if (!connected_) {
+    if (!connection_.Connected()) {
         ShowSessionMessage(kMsgCheckConnection);
         return;
     }
@@ -817,32 +644,23 @@ void CDvrSession::RequestSearch(const dvr::SearchRequest& request) {
         emit SearchReply({});
         return;
     }
-    QByteArray reply;
-    {
-        std::lock_guard lock(requestMutex_);
-        platform::HttpTimeouts timeouts = options_.timings.http;
-        timeouts.idle = options_.timings.searchReadIdle;
-        WorkerOutcome outcome = PostOnWorker(platform::kAgentSearch, address_, port_, std::move(body.text), timeouts,
-                                             options_.timings.requestWait, true);
-        if (outcome.response) {
-            // Everything the DVR sends until it ends the reply, each byte as it comes.
-            std::vector<std::uint8_t> chunk;
-            for (;;) {
-                std::size_t available = 0;
-                if (outcome.response->WaitForData(available) != platform::HttpResult::Ok)
-                    break;
-                chunk.resize(std::min(available, kMaxSearchReply - static_cast<std::size_t>(reply.size())));
-                std::size_t got = 0;
-                if (outcome.response->Read(chunk.data(), chunk.size(), got) != platform::HttpResult::Ok)
-                    break;
-                reply.append(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(got));
-                if (static_cast<std::size_t>(reply.size()) >= kMaxSearchReply)
-                    break;
-            }
-            outcome.response->Close();
-        }
-    }
-    emit SearchReply(reply);
+    const SessionTimings& timings = options_.timings;
+    media::ReplyFetch::Request fetch;
+    fetch.agent = platform::kAgentSearch;
+    fetch.host = connection_.Target().address;
+    fetch.port = connection_.Target().port;
+    fetch.body = std::move(body.text);
+    fetch.timeouts = timings.http;
+    fetch.timeouts.idle = timings.searchReadIdle;
+    fetch.headWait = timings.requestWait;
+    fetch.deadline = timings.searchDeadline;
+    fetch.maxBytes = kMaxSearchReply;
+    // The reply is read off the GUI thread: a DVR that dribbles it holds no window up.
+    const bool started = search_.Start(std::move(fetch), [this](std::string reply) {
+        emit SearchReply(QByteArray::fromStdString(reply));
+    });
+    if (!started)
+        emit SearchReply({});
 }
 
 // --- Recording ---
@@ -870,7 +688,7 @@ std::filesystem::path CDvrSession::MakeFileName(int channel, dvr::MediaFileKind 
         std::lock_guard lock(keywordMutex_);
         keywords_[channel == kQuadChannel ? 0 : channel] = word;
     }
-    return BuildFileName(channel, kind, word);
+    return media::NewMediaFilePath(dvrName_, channel, kind, word, options_.clock());
 }
 
 std::filesystem::path CDvrSession::NextRecordingName(int channel) {
@@ -879,19 +697,7 @@ std::filesystem::path CDvrSession::NextRecordingName(int channel) {
         std::lock_guard lock(keywordMutex_);
         word = keywords_[channel == kQuadChannel ? 0 : channel];
     }
-    return BuildFileName(channel, dvr::MediaFileKind::Recording, word);
-}
-
-std::filesystem::path CDvrSession::BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const {
-    const QString folder =
-        kind == dvr::MediaFileKind::Capture ? media::CapturePath() : media::DataFolder(QStringLiteral("Record"));
-    const std::filesystem::path directory(QFile::encodeName(folder).toStdString());
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);  // a failure shows when the file is made
-    const dvr::FileNameTime time = dvr::LocalFileNameTime(options_.clock());
-    const dvr::MediaFilePath path =
-        dvr::BuildMediaFilePath(directory, dvrName_, time, static_cast<std::uint8_t>(channel), keyword, kind);
-    return path.ok() ? path.path : std::filesystem::path{};
+    return media::NewMediaFilePath(dvrName_, channel, dvr::MediaFileKind::Recording, word, options_.clock());
 }
 
 }  // namespace monitor

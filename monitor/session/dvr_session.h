@@ -1,25 +1,26 @@
 #pragma once
 // The monitoring client's connection to one DVR: the live stream (or the playback of a file
-// recorded on the DVR) read on a receive thread of its own, its frames decoded and shown in
-// the four channel windows with their captions and status pictures, motion, sensor,
-// video-loss and connection events reported to the owner, the sound started with the first
-// frame, the DVR's commands and searches, and the local recordings of the stream.
+// recorded on the DVR) read by the connection core, its frames decoded and shown in the four
+// channel windows with their captions and status pictures, motion, sensor, video-loss and
+// connection events reported to the owner, the sound started with the first frame, the DVR's
+// commands and searches, and the local recordings of the stream.
 //
 // The session lives on the GUI thread and reports through its signals. The receive, audio
 // and worker threads emit them, so a receiver on the GUI thread gets them queued; only the
 // GUI thread ever touches a widget (captions are set there; pictures reach the windows
-// through their video surfaces). Commands and searches are made from the GUI thread, which
-// waits for each (up to the request wait) as the DVR's clients always have.
-#include "media/audio/audio_session.h"
-#include "media/display/video_manager.h"
+// through their video surfaces). Commands are made from the GUI thread, which waits for each
+// (up to the request wait) as the DVR's clients always have; a search is read on a worker
+// and its reply comes later.
 #include "dvr/media_file_name.h"
 #include "dvr/media_frame.h"
-#include "dvr/packet_reader.h"
 #include "dvr/request_body.h"
 #include "dvr/stream_format.h"
+#include "media/audio/audio_session.h"
+#include "media/display/video_manager.h"
+#include "media/session/dvr_connection.h"
+#include "media/session/request_worker.h"
+#include "media/session/session_recorder.h"
 #include "monitor/session/session_options.h"
-#include "monitor/session/session_recorder.h"
-#include "monitor/session/session_thread.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -55,7 +56,7 @@ enum class StatusPicture {
 // The picture resource of each kind.
 int StatusPictureId(StatusPicture kind);
 
-class CDvrSession : public QObject {
+class CDvrSession : public QObject, private media::DvrConnection::Handler {
     Q_OBJECT
 
 public:
@@ -88,6 +89,10 @@ public:
     void Close(bool quiet);
     // The DVR to send commands to, for a session that never streams (firmware notices).
     void SetServer(const QString& address, std::uint16_t port);
+    // Hands the bytes of a live stream read elsewhere (the fuzzer's) to the packet handling,
+    // as a connection's reads are, on the calling thread and without sound. Not while a
+    // connection runs. False when the stream asked to end.
+    bool FeedStream(std::span<const std::uint8_t> bytes);
 
     // --- Display (GUI thread) ---
 
@@ -111,10 +116,10 @@ public:
     int SelectedChannel() const { return selectedChannel_; }
     void SetZoom(const media::ZoomParams& zoom);
     // A paused playback may stay silent without being reported lost.
-    void SetPlaybackPaused(bool paused) { playbackPaused_ = paused; }
+    void SetPlaybackPaused(bool paused) { connection_.SetQuietAllowed(paused); }
     // The user stops the played file: the end the DVR reports in answer is no news to show
     // ("The end!!" and the result list come from the stop itself).
-    void ExpectPlaybackStop() { stopRequested_ = true; }
+    void ExpectPlaybackStop() { playbackStopExpected_ = true; }
     void SetChannelOn(int channel, bool on);
     bool ChannelOn(int channel) const;
     // The session's side of turning a channel off: its decoding starts again at a key frame,
@@ -138,9 +143,10 @@ public:
     // channel's next motion and sensor bits be reported afresh.
     int SendCommand(dvr::CommandOp op, std::uint8_t channel = 0, std::uint8_t req = 0,
                     std::string_view remotePath = {}, std::uint64_t size = 0);
-    // Searches the DVR's recordings; the reply text comes with SearchReply (empty when the
-    // DVR did not answer in time or sent nothing). Not connected: "Check Connection!!" and
-    // no reply.
+    // Searches the DVR's recordings; the reply text comes later with SearchReply (empty when
+    // the DVR did not answer in time, sent nothing, or had not sent it all by the search
+    // deadline). Not connected: "Check Connection!!" and no reply. A new search replaces one
+    // still running.
     void RequestSearch(const dvr::SearchRequest& request);
 
     // --- Local recording ---
@@ -154,7 +160,7 @@ public:
     void SetQuadRecordingRequested(bool on);
     void ClearRecordingSuspended(int channel);
     void ClearQuadRecordingSuspended() { quadRecordingSuspended_ = false; }
-    const SessionRecorder& Recorder() const { return recorder_; }
+    const media::SessionRecorder& Recorder() const { return recorder_; }
     // The full path of a new recording (kind Recording, in the data folder's "Record") or
     // capture (kind Capture, in "CapturePath") of channel 0-3 or 255 (all channels), named
     // with the DVR's name, the time and `keyword`, which is kept for the channel's (slot 0
@@ -162,23 +168,23 @@ public:
     std::filesystem::path MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword);
 
     // --- State ---
-    bool IsConnected() const { return connected_; }
-    bool IsReceiving() const { return thread_.Running(); }
+    bool IsConnected() const { return connection_.Connected(); }
+    bool IsReceiving() const { return connection_.Running(); }
     bool AtEndOfFile() const { return endOfFile_; }
     int Mode() const { return mode_; }
     int LoginMode() const { return loginMode_; }
-    bool IsQuadStream() const { return quadStream_; }
+    bool IsQuadStream() const { return connection_.IsQuad(); }
     bool HasVideo(int channel) const;
     bool VideoLost(int channel) const;
     bool RecordingSuspended(int channel) const;
     bool QuadRecordingSuspended() const { return quadRecordingSuspended_; }
     // The CID of the last packet of the stream: what commands carry.
-    std::uint8_t ConnectionId() const { return connectionId_; }
+    std::uint8_t ConnectionId() const { return connection_.ConnectionId(); }
     QString ChannelTitle(int channel) const;
     QString DvrName() const;
 
 signals:
-    // The reply of RequestSearch, on the calling thread before it returns.
+    // The reply of RequestSearch, from the search's worker.
     void SearchReply(const QByteArray& reply);
     // The played file has ended (after "The end!!").
     void ShowLastResult();
@@ -209,23 +215,25 @@ private:
     };
 
     bool StartReceiving();
-    void ReceiveLoop();
-    bool Login();
-    bool Relogin();
-    platform::HttpResult WaitForStreamData(std::size_t& available);
-    void CloseStream();
-    void OnConnectionLost();
+    // A new connection's display and per-connection state.
+    void PrepareStream();
     void StartAudio(std::uint8_t connectionId);
     void StopAudio();
     void SetAudioTarget(int channel, dvr::RecordingFile* file, bool on);
-    // Sends a built command body on a worker; 1 when it was delivered in time.
-    int PostCommand(dvr::RequestBody body);
 
-    dvr::ReaderAction OnPacket(const dvr::StreamPacket& packet);
-    bool HandleFrame(std::span<const std::uint8_t> payload);
-    bool ApplyPictureFormat(const dvr::MediaFrameHeader& header, bool& drop);
+    // The stream, as the connection core hands it on (receive thread).
+    void OnConnecting() override;
+    void OnFirstData() override;
+    void OnConnectionLost() override;
+    dvr::ReaderAction OnStatus(std::uint8_t code) override;
+    dvr::ReaderAction OnWrongDevice() override;
+    void OnMediaPacket(std::uint8_t connectionId) override;
+    bool OnPictureFormat(int format) override;
+    void OnStreamKindChanged() override;
+    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) override;
+    void OnReceiveEnded() override;
     void HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
-                         std::span<const std::uint8_t> data);
+                         std::span<const std::uint8_t> data, bool streamWasQuad);
     void HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                             std::span<const std::uint8_t> data);
     void MarkChannelLost(int channel);
@@ -235,7 +243,6 @@ private:
 
     // The name of a recording's next file: with the keyword it was started with.
     std::filesystem::path NextRecordingName(int channel);
-    std::filesystem::path BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const;
 
     void SetCaption(int channel, const QString& text);
     void ApplyCaption(int channel);
@@ -246,34 +253,16 @@ private:
 
     // Connection: written by the GUI thread while no receive thread runs.
     std::string dvrName_;
-    std::string address_;
-    std::uint16_t port_ = 0;
-    std::string userId_;
-    std::string password_;  // kept for the logins of the stream and its sound, nothing else
-    std::string remoteFile_;
     std::atomic<int> mode_{kLiveMode};
     int loginMode_ = 0;
-
-    SessionThread thread_;
-    std::shared_ptr<platform::HttpCancel> streamCancel_;
-    std::unique_ptr<platform::HttpRequest> stream_;  // the receive thread's while it runs
-    std::atomic<bool> connected_{false};
     std::atomic<bool> endOfFile_{false};
-    std::atomic<bool> firstData_{false};
     std::atomic<bool> audioPending_{false};
-    std::atomic<bool> playbackPaused_{false};
-    std::atomic<bool> stopRequested_{false};
-
-    dvr::StreamPacketReader reader_;
-    std::atomic<std::uint8_t> connectionId_{0};
-    mutable std::mutex infoMutex_;
-    std::optional<dvr::DvrInfoRecord> dvrInfo_;
+    std::atomic<bool> playbackStopExpected_{false};
+    media::DvrConnection connection_;
+    media::ReplyFetch search_;
 
     // Display.
     std::unique_ptr<media::CVideoManager> videoManager_;  // replaced by the GUI thread only
-    std::optional<int> pictureFormat_;                     // receive thread
-    std::atomic<bool> quadStream_{false};
-    bool acceptKindChange_ = false;  // receive thread, set before it starts
     // Bound while no connection runs; the owner keeps them alive as long as the session.
     std::array<QWidget*, kChannels> videoWindows_{};
     std::array<QPointer<QLabel>, kChannels> captions_;
@@ -298,9 +287,6 @@ private:
     std::array<std::atomic<bool>, kChannels> motion_{};
     std::array<std::atomic<bool>, kChannels> sensor_{};
     std::array<bool, kChannels> recordMark_{};  // receive thread
-    mutable std::mutex headerMutex_;
-    std::array<dvr::MediaFrameHeader, kChannels> lastHeader_{};
-    std::array<dvr::MediaFrameHeader, kChannels> lastKeyFrameHeader_{};
 
     // Sound: created by the receive thread, used by the GUI thread. Declared before
     // the recorder, which switches the sound's target as it closes its files.
@@ -308,12 +294,9 @@ private:
     std::unique_ptr<media::CAudioSession> audio_;
 
     // Recording.
-    SessionRecorder recorder_;
+    media::SessionRecorder recorder_;
     std::mutex keywordMutex_;
     std::array<std::string, kChannels> keywords_;
-
-    // Commands and searches: one at a time.
-    std::mutex requestMutex_;
 };
 
 }  // namespace monitor

@@ -590,7 +590,7 @@ void CMonitorDlg::OnSearchRequest() {
     (backupMode_ ? backupReply_ : searchReply_).clear();
     const dvr::SearchRequest request = searchDlg_->Request();
     delete searchDlg_.data();
-    session_->RequestSearch(request);  // the reply comes through OnSearchReply before this returns
+    session_->RequestSearch(request);  // the reply comes later, through OnSearchReply
 }
 
 void CMonitorDlg::OnSearchReply(const QByteArray& reply) {

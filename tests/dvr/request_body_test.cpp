@@ -70,7 +70,7 @@ TEST(RequestBody, Search) {
 }
 
 TEST(RequestBody, ValuesThatWouldChangeTheFieldsAreRefused) {
-    for (const std::string& bad : std::vector<std::string>{"a&MODE=5", "a=b", "line\r", "line\nX", std::string("nul\0x", 5), "tab\t", "\x7f"}) {
+    for (const std::string& bad : std::vector<std::string>{"a&MODE=5", "&", "line\r", "line\nX", std::string("nul\0x", 5), "tab\t", "\x7f"}) {
         EXPECT_FALSE(IsSafeFormValue(bad));
         EXPECT_EQ(LiveLoginBody("admin", bad).error, BodyError::UnsafeValue);
         EXPECT_EQ(LiveLoginBody(bad, "pw").error, BodyError::UnsafeValue);
@@ -79,8 +79,10 @@ TEST(RequestBody, ValuesThatWouldChangeTheFieldsAreRefused) {
         EXPECT_EQ(CommandBody(CommandOp::RamdiskUploaded, 0, 0, 0, bad, 1).error, BodyError::UnsafeValue);
         EXPECT_TRUE(LiveLoginBody("admin", bad).text.empty());
     }
-    // Ordinary punctuation and text beyond ASCII pass as they are.
-    for (const std::string& good : std::vector<std::string>{"", "p@ss w0rd!", "100%+?", "관리자", "/hdda/a b.dat"}) {
+    // Ordinary punctuation, "=" and text beyond ASCII pass as they are.
+    for (const std::string& good : std::vector<std::string>{"", "p@ss w0rd!", "100%+?", "관리자", "/hdda/a b.dat", "a=b", "=="}) {
         EXPECT_TRUE(IsSafeFormValue(good)) << good;
     }
+    // An "=" in a password travels as it is.
+    EXPECT_EQ(LiveLoginBody("admin", "a=b=").text, "MODE=0&ID=admin&PW=a=b=&VER=1000&CH=255");
 }

@@ -149,6 +149,18 @@ Setter Path(std::filesystem::path Config::*field) {
     };
 }
 
+// A pause of 0 ms to 10 minutes.
+Setter FaultMilliseconds(std::chrono::milliseconds Faults::*field) {
+    return [=](Config& c, const std::string& v) {
+        std::int64_t ms = 0;
+        if (!ParseInteger<std::int64_t>(v, 0, 600'000, ms)) {
+            return false;
+        }
+        c.faults.*field = std::chrono::milliseconds(ms);
+        return true;
+    };
+}
+
 Setter Flag(bool Faults::*field) {
     return [=](Config& c, const std::string&) {
         c.faults.*field = true;
@@ -305,6 +317,11 @@ const std::map<std::string, Option>& Options() {
         {"--hang-commands", {false, Flag(&Faults::hangCommands)}},
         {"--hang-search", {false, Flag(&Faults::hangSearch)}},
         {"--fault-logins", {true, FaultInteger<std::uint32_t>(&Faults::loginCount, 0, UINT32_MAX)}},
+        {"--close-at-once", {false, Flag(&Faults::closeAtOnce)}},
+        {"--audio-close-at-once", {false, Flag(&Faults::audioCloseAtOnce)}},
+        {"--trickle-after", {true, FaultInteger<std::uint64_t>(&Faults::trickleAfterFrames, 0, UINT64_MAX)}},
+        {"--trickle-gap-ms", {true, FaultMilliseconds(&Faults::trickleGap)}},
+        {"--dribble-search-ms", {true, FaultMilliseconds(&Faults::searchDribbleGap)}},
         // The configuration side.
         {"--serial",
          {false,
@@ -424,8 +441,13 @@ Faults of the stream logins (MODE 0 and 2):
   --switch-layout-after N   switch between quad and single after N video frames
   --switch-format-after N   switch between full and CIF size after N video frames
   --fault-logins N          the faults above hit only the first N stream logins
+  --close-at-once           answer a stream login with 200 and close at once
+  --trickle-after N         after N video frames, send the rest one byte at a time
+  --trickle-gap-ms MS       pause between two such bytes (default 1000)
+  --audio-close-at-once     answer every sound login (MODE 1 and 3) with 200 and close
   --hang-commands           read and carry out MODE 5 commands, never answer them
   --hang-search             read MODE 4 searches, never answer them
+  --dribble-search-ms MS    send a search's reply one byte every MS milliseconds
 
 The configuration side (MODE 5 OP 16, and the serial line):
   --serial                  also answer on a pseudo-terminal; prints "serial DEVICE"

@@ -60,6 +60,12 @@ struct Faults {
     bool hangCommands = false;                      // MODE 5: read and act, never answer
     bool hangSearch = false;                        // MODE 4: read, never answer
     std::uint32_t loginCount = 0;                   // stream faults hit only the first n logins; 0 = all
+    // A DVR that misbehaves without breaking the protocol outright.
+    bool closeAtOnce = false;                       // a stream login answered 200 and closed at once
+    bool audioCloseAtOnce = false;                  // the same for every sound login (MODE 1 and 3)
+    std::uint64_t trickleAfterFrames = 0;           // after this many video frames, one byte at a time
+    std::chrono::milliseconds trickleGap{1000};     // real pause between two such bytes
+    std::chrono::milliseconds searchDribbleGap{0};  // MODE 4: the reply a byte at a time; 0 = whole
 };
 
 struct Account {

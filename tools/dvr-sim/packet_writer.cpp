@@ -11,7 +11,7 @@
 namespace dvrsim {
 
 PacketWriter::PacketWriter(Connection& connection, const Faults& faults) : connection_(connection), faults_(faults) {
-    if (faults_.tinyWriteBytes > 0) {
+    if (faults_.tinyWriteBytes > 0 || faults_.trickleAfterFrames > 0) {
         // Each piece its own segment, so the reader's reads are as small as the writes.
         const int on = 1;
         ::setsockopt(connection_.Fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -44,6 +44,20 @@ bool PacketWriter::Send(std::uint8_t connectionId, std::uint8_t type, std::span<
     return Write(buffer_);
 }
 
+bool PacketWriter::Pause(Clock::duration gap) {
+    if (gap <= Clock::duration::zero()) {
+        return !connection_.Closing();
+    }
+    // Commands wake the wait early: sleep on until the pause is over.
+    const auto until = Clock::now() + gap;
+    while (Clock::now() < until) {
+        if (!connection_.WaitUntil(until, connection_.Control().changes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PacketWriter::AppendGarbage() {
     for (std::size_t i = 0; i < faults_.garbageBytes; ++i) {
         noise_ = noise_ * 1103515245u + 12345u;
@@ -74,16 +88,23 @@ bool PacketWriter::Write(std::span<const std::uint8_t> bytes) {
             static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), *limit - std::min(*limit, streamBytes_)));
     }
 
-    const std::size_t piece = faults_.tinyWriteBytes > 0 ? faults_.tinyWriteBytes : allowed;
+    // After so many frames a trickling stream sends a byte at a time, each after its pause.
+    const bool trickling = faults_.trickleAfterFrames > 0 && mediaPackets_ > faults_.trickleAfterFrames;
+    const std::size_t piece = trickling ? 1 : faults_.tinyWriteBytes > 0 ? faults_.tinyWriteBytes : allowed;
+    const Clock::duration gap = trickling ? Clock::duration(faults_.trickleGap) : faults_.tinyWriteGap;
     for (std::size_t sent = 0; sent < allowed; sent += piece) {
         const std::size_t n = std::min(piece, allowed - sent);
+        if (trickling && !Pause(gap)) {
+            ended_ = true;
+            return false;
+        }
         if (!connection_.SendAll(bytes.subspan(sent, n))) {
             ended_ = true;
             return false;
         }
         streamBytes_ += n;
-        if (faults_.tinyWriteBytes > 0 && faults_.tinyWriteGap.count() > 0 && sent + n < allowed) {
-            if (!connection_.WaitUntil(Clock::now() + faults_.tinyWriteGap, connection_.Control().changes)) {
+        if (!trickling && faults_.tinyWriteBytes > 0 && sent + n < allowed) {
+            if (!Pause(gap)) {
                 ended_ = true;
                 return false;
             }

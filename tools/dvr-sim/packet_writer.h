@@ -1,7 +1,7 @@
 #pragma once
 // Writes the packets of one response stream to its connection, and shows the stream faults
 // it was given on the way: junk between packets, wrong end markers, huge declared lengths,
-// tiny pieces, a cut or a silence after so many bytes.
+// tiny pieces, a cut or a silence after so many bytes, a trickle after so many frames.
 #include "tools/dvr-sim/config.h"
 #include "tools/dvr-sim/connection.h"
 
@@ -31,6 +31,8 @@ public:
 
 private:
     bool Write(std::span<const std::uint8_t> bytes);
+    // Waits `gap` unless the connection closes first; false when it closed.
+    bool Pause(Clock::duration gap);
     void AppendGarbage();
 
     Connection& connection_;

@@ -37,13 +37,33 @@ enum class Mode { Live = 0, LiveAudio = 1, Playback = 2, PlaybackAudio = 3, Sear
 // MODE 5 OP 16: the setup program's configuration transfer.
 constexpr long kSetupTransferOp = 16;
 
+std::string ResponseHead(int status, std::size_t length) {
+    return "HTTP/1.0 " + std::to_string(status) + " " + StatusText(status) +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length) +
+           "\r\nConnection: close\r\n\r\n";
+}
+
 void Respond(Connection& connection, int status, std::string_view body) {
-    std::string text = "HTTP/1.0 " + std::to_string(status) + " " + StatusText(status) +
-                       "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\nConnection: close\r\n\r\n";
+    std::string text = ResponseHead(status, body.size());
     text += body;
     connection.SendAll(text);
 }
+
+// The head at once, then the body a byte at a time, each after `gap`.
+void RespondDribbled(Connection& connection, int status, std::string_view body, std::chrono::milliseconds gap) {
+    if (!connection.SendAll(ResponseHead(status, body.size()))) {
+        return;
+    }
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (!connection.WaitUntil(Clock::now() + gap, connection.Control().changes) ||
+            !connection.SendAll(body.substr(i, 1))) {
+            return;
+        }
+    }
+}
+
+// A login answered and hung up at once: the head of a stream, and nothing after it.
+void CloseAtOnce(Connection& connection) { connection.SendAll(std::string_view(kStreamResponseHead)); }
 
 // A body as one line of the command log: control characters (and the backslash) escaped,
 // so that every body stays one line whatever it holds.
@@ -101,6 +121,7 @@ struct Simulator::Impl {
     Faults faults;
     std::uint32_t faultyLogins = 0;
     std::size_t streamLogins = 0;
+    std::size_t audioLogins = 0;
     std::uint8_t nextConnectionId = 1;
     std::map<int, std::weak_ptr<Connection>> streams;  // by connection id
     std::map<int, std::weak_ptr<Connection>> audio;    // by the audio login's CID
@@ -440,6 +461,10 @@ std::optional<std::uint8_t> Simulator::Impl::LoginRefusal(const FormFields& fiel
 
 // Answers a refused login (by a fault, or by the account and version checks) and says so.
 bool Simulator::Impl::Refused(Connection& connection, const StreamSetup& setup, const FormFields& fields) {
+    if (setup.faults.closeAtOnce) {
+        CloseAtOnce(connection);
+        return true;
+    }
     if (setup.faults.loginHttpStatus) {
         Respond(connection, *setup.faults.loginHttpStatus, "login refused\n");
         return true;
@@ -502,6 +527,16 @@ void Simulator::Impl::ServePlayback(const std::shared_ptr<Connection>& connectio
 void Simulator::Impl::ServeAudio(const std::shared_ptr<Connection>& connection, const FormFields& fields,
                                  bool playback) {
     StreamSetup setup = NewStream(false);
+    bool closeAtOnce = false;
+    {
+        std::lock_guard lock(stateMutex);
+        ++audioLogins;
+        closeAtOnce = faults.audioCloseAtOnce;
+    }
+    if (closeAtOnce) {
+        CloseAtOnce(*connection);
+        return;
+    }
     const auto cid = fields.Number("CID", 0, 65535);
     if (const auto refusal = LoginRefusal(fields); refusal || !cid) {
         PacketWriter writer(*connection, setup.faults);
@@ -529,17 +564,18 @@ void Simulator::Impl::ServeSearch(Connection& connection, const FormFields& fiel
         connection.HoldUntilPeerCloses();
         return;
     }
-    if (config.searchReply) {
-        Respond(connection, 200, *config.searchReply);
-        return;
-    }
     std::string error;
-    const auto query = ParseSearchQuery(fields, error);
-    if (!query) {
+    const auto query = config.searchReply ? std::nullopt : ParseSearchQuery(fields, error);
+    if (!config.searchReply && !query) {
         Respond(connection, 400, error + "\n");
         return;
     }
-    Respond(connection, 200, SearchReplyText(*query));
+    const std::string reply = config.searchReply ? *config.searchReply : SearchReplyText(*query);
+    if (now.searchDribbleGap.count() > 0) {
+        RespondDribbled(connection, 200, reply, now.searchDribbleGap);
+    } else {
+        Respond(connection, 200, reply);
+    }
 }
 
 std::shared_ptr<Connection> Simulator::Impl::Find(const std::map<int, std::weak_ptr<Connection>>& table, long id) {
@@ -701,6 +737,11 @@ bool Simulator::WaitForCommands(std::size_t count, std::chrono::milliseconds tim
 std::size_t Simulator::StreamLogins() const {
     std::lock_guard lock(impl_->stateMutex);
     return impl_->streamLogins;
+}
+
+std::size_t Simulator::AudioLogins() const {
+    std::lock_guard lock(impl_->stateMutex);
+    return impl_->audioLogins;
 }
 
 void Simulator::SetFaults(const Faults& faults) {

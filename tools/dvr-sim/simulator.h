@@ -44,6 +44,8 @@ public:
     bool WaitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
     // The number of stream logins (MODE 0 and 2) so far, refused ones included.
     std::size_t StreamLogins() const;
+    // The number of sound logins (MODE 1 and 3) so far, refused ones included.
+    std::size_t AudioLogins() const;
 
     // The faults for the stream logins from now on; the count of faulty logins starts anew.
     void SetFaults(const Faults& faults);

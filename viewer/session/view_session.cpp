@@ -1,19 +1,12 @@
 #include "viewer/session/view_session.h"
 
-#include "media/app/disk_space.h"
-#include "media/app/program_paths.h"
-#include "media/app/registry_setting.h"
 #include "media/display/status_picture.h"
-#include "monitor/session/request_worker.h"
 #include "platform/message_box.h"
 #include "platform/video_surface.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace viewer {
 
@@ -21,16 +14,6 @@ namespace {
 
 // Captions narrower than this show the camera name alone.
 constexpr int kCaptionTimeMinWidth = 100;
-
-ViewSessionOptions WithDefaults(ViewSessionOptions options) {
-    if (!options.hasFreeSpace)
-        options.hasFreeSpace = [](const std::filesystem::path& folder) {
-            return media::HasFreeDiskSpaceAt(QFile::decodeName(folder.c_str()));
-        };
-    if (!options.clock)
-        options.clock = [] { return std::chrono::system_clock::now(); };
-    return options;
-}
 
 }  // namespace
 
@@ -45,10 +28,9 @@ int ViewPictureId(ViewPicture kind) {
 
 CViewSession::CViewSession(ViewSessionOptions options, QObject* parent)
     : QObject(parent),
-      options_(WithDefaults(std::move(options))),
-      streamCancel_(std::make_shared<platform::HttpCancel>()),
-      reader_([this](const dvr::StreamPacket& packet) { return OnPacket(packet); }),
-      recorder_(monitor::SessionRecorder::Hooks{
+      options_(media::WithRecordingDefaults(std::move(options))),
+      connection_(*this, options_.timings),
+      recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
           [this](int channel) {
               std::string word;
@@ -56,7 +38,8 @@ CViewSession::CViewSession(ViewSessionOptions options, QObject* parent)
                   std::lock_guard lock(keywordMutex_);
                   word = keyword_;
               }
-              return BuildFileName(channel, dvr::MediaFileKind::Recording, word);
+              return media::NewMediaFilePath(cameraName_, channel, dvr::MediaFileKind::Recording, word,
+                                             options_.clock());
           },
           {},  // the viewer records no sound
           [this](int) {
@@ -108,212 +91,87 @@ bool CViewSession::eventFilter(QObject* watched, QEvent* event) {
 
 bool CViewSession::Start(int view, const QString& cameraName, const QString& address, std::uint16_t port, int channel,
                          const QString& userId, const QString& password) {
-    if (thread_.Running() || channel < 0 || channel > 3)
+    if (connection_.Running() || channel < 0 || channel > 3)
         return false;
     const std::string id = userId.toStdString();
     const std::string pw = password.toStdString();
-    // The DVR reads the values as they are: one that would add or change a field is never sent.
+    // The DVR reads the values as they are: one that would add a field is never sent.
     if (!dvr::IsSafeFormValue(id) || !dvr::IsSafeFormValue(pw)) {
         emit ViewMessage(view, view_messages::kUnsafeLogin);
         return false;
     }
     view_ = view;
     cameraName_ = cameraName.toStdString();
-    address_ = address.toStdString();
-    port_ = port;
     channel_ = channel;
-    userId_ = id;
-    password_ = pw;
-    acceptKindChange_ = true;
+    connection_.SetTarget({address.toStdString(), port, id, pw, {}, channel});
     videoLost_ = false;
     recordingSuspended_ = false;
-    streamCancel_->Reset();
-    return thread_.Start([this] { ReceiveLoop(); });
+    return connection_.Start();
 }
 
 void CViewSession::Stop(bool keepCaption) {
     if (!keepCaption) {
         SetCaption({});
-        if (connected_) {
+        if (connection_.Connected()) {
             // The logout ends the DVR's stream: the worker must not log in again meanwhile.
-            thread_.RequestStop();
+            connection_.RequestStop();
             SendCommand(dvr::CommandOp::Logout, 0, 0);
         }
     }
-    thread_.Stop(options_.timings.stopGrace, [this] { streamCancel_->Cancel(); });
-    CloseStream();
-    reader_.Reset();
+    connection_.Stop();
     decodeStarted_ = false;
     frameReceived_ = false;
     motion_ = false;
     sensor_ = false;
-    pictureFormat_.reset();
-    connected_ = false;
 }
 
-void CViewSession::ReceiveLoop() {
-    const ViewSessionTimings& timings = options_.timings;
-    int failedReads = 0;  // over the worker's whole life
-    std::vector<std::uint8_t> buffer;
-    while (!thread_.StopRequested()) {
-        if (!stream_) {
-            ShowResourceImage(ViewPicture::Connecting);
-            if (!Connect()) {
-                if (thread_.StopRequested() || OnConnectionLost())
-                    break;
-                continue;  // once a minute, for as long as the view is on
-            }
-        }
-        std::size_t available = 0;
-        platform::HttpResult result = stream_->WaitForData(available);
-        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
-            break;
-        if (result != platform::HttpResult::Ok || available == 0) {
-            if (Relogin())
-                continue;
-            if (thread_.StopRequested() || OnConnectionLost())
-                break;
-            continue;
-        }
-        buffer.resize(available);
-        std::size_t got = 0;
-        result = stream_->Read(buffer.data(), buffer.size(), got);
-        if (thread_.StopRequested() || result == platform::HttpResult::Cancelled)
-            break;
-        if (result != platform::HttpResult::Ok || got == 0) {
-            if (thread_.SleepUnlessStopped(timings.readRetryWait))
-                break;
-            if (++failedReads >= timings.failedReadLimit) {
-                CloseStream();
-                OnConnectionLost();
-                break;
-            }
-            continue;
-        }
-        connected_ = true;
-        const dvr::ReaderAction action = reader_.Feed({buffer.data(), got});
-        if (thread_.StopRequested())
-            break;  // a stop, or the end of the stream: no loss to report
-        if (action == dvr::ReaderAction::Stop) {
-            CloseStream();
-            OnConnectionLost();
-            break;
-        }
-    }
-    CloseStream();
-    connected_ = false;
+bool CViewSession::FeedStream(std::span<const std::uint8_t> bytes) {
+    return connection_.Feed(bytes) == dvr::ReaderAction::Continue;
 }
 
-bool CViewSession::Connect() {
-    CloseStream();
-    reader_.Reset();  // nothing of an old stream reaches the new one
-    dvr::RequestBody body = dvr::LiveLoginBody(userId_, password_, channel_);
-    if (!body.ok())
-        return false;
-    stream_ = std::make_unique<platform::HttpRequest>(platform::kAgentStream, options_.timings.http, streamCancel_);
-    const platform::HttpResult result = stream_->Post(address_, port_, platform::kDvrRequestPath, body.text);
-    std::fill(body.text.begin(), body.text.end(), '\0');
-    if (result != platform::HttpResult::Ok || stream_->StatusCode() != 200) {
-        CloseStream();
-        return false;
+// --- The stream (worker) ---
+
+void CViewSession::OnConnecting() { ShowResourceImage(ViewPicture::Connecting); }
+
+void CViewSession::OnConnectionLost() {
+    ShowResourceImage(ViewPicture::Disconnected);
+    emit ConnectionLost(view_);
+}
+
+dvr::ReaderAction CViewSession::OnStatus(std::uint8_t code) {
+    if (dvr::IsEndOfFile(code)) {
+        // The DVR ended the stream: the worker ends quietly and the last picture stays.
+        connection_.RequestStop();
+        return dvr::ReaderAction::Continue;
     }
+    if (code >= 1 && code <= 8)
+        emit ViewMessage(view_, view_messages::kStatusBase + code);
+    return dvr::ReaderAction::Stop;
+}
+
+dvr::ReaderAction CViewSession::OnWrongDevice() {
+    // No device check here; the reader does not keep such a packet's bytes.
+    return dvr::ReaderAction::Continue;
+}
+
+bool CViewSession::OnPictureFormat(int format) {
+    std::lock_guard lock(g_decodeMutex);
+    if (videoManager_ != nullptr)
+        videoManager_->SetPictureFormat(view_, format);
     return true;
 }
 
-bool CViewSession::Relogin() {
-    CloseStream();
-    for (int attempt = 0; attempt < options_.timings.loginAttempts; ++attempt) {
-        if (thread_.StopRequested())
-            return false;
-        if (Connect())
-            return true;
-    }
-    return false;
-}
+void CViewSession::OnStreamKindChanged() { emit ViewMessage(view_, view_messages::kSettingChanged); }
 
-void CViewSession::CloseStream() {
-    if (stream_) {
-        stream_->Close();
-        stream_.reset();
-    }
-}
-
-bool CViewSession::OnConnectionLost() {
-    acceptKindChange_ = true;
-    connected_ = false;
-    ShowResourceImage(ViewPicture::Disconnected);
-    emit ConnectionLost(view_);
-    return thread_.SleepUnlessStopped(options_.timings.reconnectPause);
-}
-
-// --- The stream ---
-
-dvr::ReaderAction CViewSession::OnPacket(const dvr::StreamPacket& packet) {
-    connectionId_ = packet.header.connectionId;
-    switch (packet.kind) {
-    case dvr::PacketKind::Status: {
-        const std::uint8_t code = packet.StatusCode();
-        if (dvr::IsEndOfFile(code)) {
-            // The DVR ended the stream: the worker ends quietly and the last picture stays.
-            thread_.RequestStop();
-            return dvr::ReaderAction::Continue;
-        }
-        if (code >= 1 && code <= 8)
-            emit ViewMessage(view_, view_messages::kStatusBase + code);
-        return dvr::ReaderAction::Stop;
-    }
-    case dvr::PacketKind::DvrInfo:
-        dvrInfo_ = dvr::ParseDvrInfoRecord(packet.payload);
-        return dvr::ReaderAction::Continue;
-    case dvr::PacketKind::WrongDevice:
-        // No device check here; the reader does not keep such a packet's bytes.
-        return dvr::ReaderAction::Continue;
-    case dvr::PacketKind::Media:
-        break;
-    }
-    return OnFrame(packet.payload) ? dvr::ReaderAction::Continue : dvr::ReaderAction::Stop;
-}
-
-bool CViewSession::OnFrame(std::span<const std::uint8_t> payload) {
-    const dvr::MediaFrame frame = dvr::ParseMediaFrame(payload);
-    if (frame.error != dvr::MediaFrameError::None)
-        return true;  // no channel it could belong to: dropped
+void CViewSession::OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool) {
     const dvr::MediaFrameHeader& header = frame.header;
-
-    const std::optional<int> format = dvr::ResolvePictureFormat(pictureFormat_, header);
-    if (!format)
-        return true;  // no picture size known yet: nothing to show it in
-    if (format != pictureFormat_) {
-        pictureFormat_ = format;
-        std::lock_guard lock(g_decodeMutex);
-        if (videoManager_ != nullptr)
-            videoManager_->SetPictureFormat(view_, *format);
-    }
-
-    // A stream is quad or single from its first accepted frame on; a switch means the DVR's
-    // set-up changed under the connection.
     const bool quad = header.IsQuad();
-    const bool accepted = quad ? (quadStream_ || acceptKindChange_) : (!quadStream_ || acceptKindChange_);
-    if (!accepted) {
-        acceptKindChange_ = true;
-        emit ViewMessage(view_, view_messages::kSettingChanged);
-        return false;
-    }
-    acceptKindChange_ = false;
-
     const int eventChannel = quad ? channel_ : header.channel;
     ReportEvents(header.MotionOn(eventChannel), header.SensorOn(eventChannel));
-    {
-        std::lock_guard lock(headerMutex_);
-        if (header.IsKeyFrame())
-            lastKeyFrameHeader_ = header;
-        lastHeader_ = header;
-    }
     if (quad)
         HandleQuadFrame(header, payload, frame.data);
     else
         HandleChannelFrame(header, payload, frame.data);
-    return true;
 }
 
 void CViewSession::ReportEvents(bool motion, bool sensor) {
@@ -353,7 +211,6 @@ bool CViewSession::CheckVideoLoss(bool lost) {
 void CViewSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                                    std::span<const std::uint8_t> data) {
     frameReceived_ = true;
-    quadStream_ = true;
     if (CheckVideoLoss(header.VideoLost(channel_)))
         return;
     if (recordingFlag_)
@@ -369,7 +226,6 @@ void CViewSession::HandleQuadFrame(const dvr::MediaFrameHeader& header, std::spa
 void CViewSession::HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                                       std::span<const std::uint8_t> data) {
     frameReceived_ = true;
-    quadStream_ = false;
     if (CheckVideoLoss(header.VideoLost(header.channel)))
         return;
     if (header.IsKeyFrame()) {
@@ -444,7 +300,7 @@ void CViewSession::RedrawView() {
     if (videoManager_ == nullptr)
         return;  // the window keeps the last picture it was given
     videoManager_->SetViewSize(view_, windowWidth_, windowHeight_);
-    videoManager_->Redraw(quadStream_ ? channel_ : view_, view_, Zoom());
+    videoManager_->Redraw(connection_.IsQuad() ? channel_ : view_, view_, Zoom());
 }
 
 void CViewSession::SetZoom(bool on, const media::PixelRect& rect) {
@@ -466,27 +322,22 @@ media::ZoomParams CViewSession::Zoom() const {
 // --- Commands ---
 
 int CViewSession::SendCommand(dvr::CommandOp op, int channel, int req) {
-    if (!connected_) {
+    if (!connection_.Connected()) {
         emit ViewMessage(view_, view_messages::kCheckConnection);
         return 0;
     }
     if (op != dvr::CommandOp::Logout && op != dvr::CommandOp::CameraControl)
         return 0;
-    dvr::RequestBody body = dvr::CommandBody(op, connectionId_, static_cast<std::uint8_t>(channel & 0xFF),
-                                             static_cast<std::uint8_t>(req & 0xFF));
-    if (!body.ok())
-        return 0;
-    const monitor::WorkerOutcome outcome =
-        monitor::PostOnWorker(platform::kAgentCommand, address_, port_, std::move(body.text), options_.timings.http,
-                              options_.timings.requestWait, false);
-    return outcome.Delivered() ? 1 : 0;
+    return connection_.PostCommand(dvr::CommandBody(op, connection_.ConnectionId(),
+                                                    static_cast<std::uint8_t>(channel & 0xFF),
+                                                    static_cast<std::uint8_t>(req & 0xFF)));
 }
 
 // --- Recording ---
 
 bool CViewSession::SetRecording(bool on, const std::filesystem::path& file) {
     if (on) {
-        recordingChannel_ = quadStream_ ? kQuadChannel : channel_;
+        recordingChannel_ = connection_.IsQuad() ? kQuadChannel : channel_;
         if (recordingChannel_ == kQuadChannel)
             recorder_.SetQuadRequested(true);
         else
@@ -495,7 +346,7 @@ bool CViewSession::SetRecording(bool on, const std::filesystem::path& file) {
     }
     const bool closed = recorder_.SetRecording(recordingChannel_, false, {});
     recorder_.SetQuadRequested(false);
-    for (int ch = 0; ch < monitor::SessionRecorder::kChannels; ++ch)
+    for (int ch = 0; ch < media::SessionRecorder::kChannels; ++ch)
         recorder_.SetRequested(ch, false);
     return closed;
 }
@@ -520,33 +371,18 @@ std::filesystem::path CViewSession::MakeFileName(int channel, dvr::MediaFileKind
         std::lock_guard lock(keywordMutex_);
         keyword_ = word;
     }
-    return BuildFileName(channel, kind, word);
-}
-
-std::filesystem::path CViewSession::BuildFileName(int channel, dvr::MediaFileKind kind,
-                                                  const std::string& keyword) const {
-    const QString folder =
-        kind == dvr::MediaFileKind::Capture ? media::CapturePath() : media::DataFolder(QStringLiteral("Record"));
-    const std::filesystem::path directory(QFile::encodeName(folder).toStdString());
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);  // a failure shows when the file is made
-    const dvr::MediaFilePath path = dvr::BuildMediaFilePath(directory, cameraName_, dvr::LocalFileNameTime(options_.clock()),
-                                                            static_cast<std::uint8_t>(channel), keyword, kind);
-    return path.ok() ? path.path : std::filesystem::path{};
+    return media::NewMediaFilePath(cameraName_, channel, kind, word, options_.clock());
 }
 
 // --- Capture ---
 
-dvr::MediaFrameHeader CViewSession::GetLastKeyFrameHeader() const {
-    std::lock_guard lock(headerMutex_);
-    return lastKeyFrameHeader_;
-}
+dvr::MediaFrameHeader CViewSession::GetLastKeyFrameHeader() const { return connection_.LatestKeyFrameHeader(); }
 
 platform::BitmapInfoHeader CViewSession::GrabPicture(QImage& target) {
     std::lock_guard lock(g_decodeMutex);
     if (videoManager_ == nullptr)
         return {};
-    return videoManager_->GetViewBitmap(quadStream_ ? channel_ : view_, view_, target);
+    return videoManager_->GetViewBitmap(connection_.IsQuad() ? channel_ : view_, view_, target);
 }
 
 int CViewSession::GetPictureWidth() const {

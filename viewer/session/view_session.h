@@ -1,22 +1,18 @@
 #pragma once
 // The live connection of one view of the multi-viewer to one camera channel of one DVR: a
-// login for that channel, a worker that reads the endless stream, reassembles its packets,
-// decodes and draws the view's picture through the one shared CMultiVideoManager, writes the
-// view's caption, status pictures and recording file, and logs in again by itself after a
-// loss; and the DVR's logout and camera-control commands.
+// login for that channel on the connection core, which reads the endless stream and logs in
+// again by itself after a loss; the view's picture decoded and drawn through the one shared
+// CMultiVideoManager, its caption, status pictures and recording file; and the DVR's logout
+// and camera-control commands.
 //
-// It shares the client session's thread start and stop (SessionThread), command worker
-// (PostOnWorker), packet reader and recording writer (SessionRecorder). It reports to the
-// main window through its signals, emitted on the worker and so received queued; only the
-// GUI thread touches a widget.
+// It reports to the main window through its signals, emitted on the worker and so received
+// queued; only the GUI thread touches a widget.
 #include "dvr/media_file_name.h"
 #include "dvr/media_frame.h"
-#include "dvr/packet_reader.h"
 #include "dvr/request_body.h"
-#include "monitor/session/session_recorder.h"
-#include "monitor/session/session_thread.h"
+#include "media/session/dvr_connection.h"
+#include "media/session/session_recorder.h"
 #include "platform/dib.h"
-#include "platform/http.h"
 #include "viewer/session/multi_video_manager.h"
 
 #include <QImage>
@@ -42,29 +38,21 @@ namespace viewer {
 
 using namespace std::chrono_literals;
 
-// Every wait of a view session, injectable so that tests run the same code in milliseconds.
-struct ViewSessionTimings {
-    // After a lost connection, before the next login.
-    std::chrono::milliseconds reconnectPause = 60000ms;
-    // After a failed read.
-    std::chrono::milliseconds readRetryWait = 1000ms;
-    // The failed read of a worker's life that ends it.
-    int failedReadLimit = 4;
-    // New logins in a row when the stream runs dry.
-    int loginAttempts = 3;
-    std::chrono::milliseconds stopGrace = 100ms;
-    // How long a command's worker is waited for.
-    std::chrono::milliseconds requestWait = 7000ms;
-    // Connecting and the answer's head; the stream itself has no idle limit.
-    platform::HttpTimeouts http{15000ms, 30000ms, 0ms};
-};
+using ViewSessionTimings = media::ConnectionTimings;
+
+// A view's timings: no watchdog (a quiet stream stays connected), a pause of a minute after
+// each lost connection before the worker logs in again, and the fourth failed read of the
+// worker's life ends it.
+inline ViewSessionTimings ViewTimings() {
+    ViewSessionTimings timings;
+    timings.reconnectPause = 60000ms;
+    return timings;
+}
 
 struct ViewSessionOptions {
-    ViewSessionTimings timings;
-    // Room for another recording write in `folder` (default: more than 50 MiB free).
-    std::function<bool(const std::filesystem::path& folder)> hasFreeSpace;
-    // The local time recording and capture names carry.
-    std::function<std::chrono::system_clock::time_point()> clock;
+    ViewSessionTimings timings = ViewTimings();
+    media::FreeSpaceCheck hasFreeSpace;  // default: the programs' rule
+    media::WallClock clock;              // the local time of recording and capture names
 };
 
 // What a view shows while it has no video, and its picture resource.
@@ -80,7 +68,7 @@ constexpr int kRecordFailed = 1194;
 constexpr int kUnsafeLogin = 1195;
 }  // namespace view_messages
 
-class CViewSession : public QObject {
+class CViewSession : public QObject, private media::DvrConnection::Handler {
     Q_OBJECT
 public:
     static constexpr int kQuadChannel = 255;
@@ -105,6 +93,10 @@ public:
     // Ends the connection. Unless `keepCaption`: the caption is cleared and a connected
     // session logs out first.
     void Stop(bool keepCaption);
+    // Hands the bytes of a stream read elsewhere (the fuzzer's) to the packet handling, as a
+    // connection's reads are, on the calling thread. Not while a worker runs. False when the
+    // stream asked to end.
+    bool FeedStream(std::span<const std::uint8_t> bytes);
     // OP 5 (logout) or OP 7 (camera control) with the stream's CID; 1 when the DVR answered
     // within the request wait. Not connected: "Check Connection!!" in the panel, 0.
     int SendCommand(dvr::CommandOp op, int channel, int req);
@@ -141,16 +133,16 @@ public:
     int View() const { return view_; }
     int DvrChannel() const { return channel_; }
     QString CameraName() const { return QString::fromStdString(cameraName_); }
-    QString Address() const { return QString::fromStdString(address_); }
-    bool IsConnected() const { return connected_; }
-    bool IsRunning() const { return thread_.Running(); }
-    bool IsQuadStream() const { return quadStream_; }
+    QString Address() const { return QString::fromStdString(connection_.Target().address); }
+    bool IsConnected() const { return connection_.Connected(); }
+    bool IsRunning() const { return connection_.Running(); }
+    bool IsQuadStream() const { return connection_.IsQuad(); }
     bool FrameReceived() const { return frameReceived_; }
     bool HasVideo() const { return hasVideo_; }
     bool VideoLost() const { return videoLost_; }
     void ClearVideoLost() { videoLost_ = false; }
     bool RecordingSuspended() const { return recordingSuspended_; }
-    std::uint8_t ConnectionId() const { return connectionId_; }
+    std::uint8_t ConnectionId() const { return connection_.ConnectionId(); }
     // The digital zoom of the view (rectangle in the video window's coordinates).
     void SetZoom(bool on, const media::PixelRect& rect);
     bool ZoomOn() const;
@@ -170,14 +162,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ReceiveLoop();
-    bool Connect();
-    bool Relogin();
-    void CloseStream();
-    // Reports the loss and pauses; true when a stop came meanwhile.
-    bool OnConnectionLost();
-    dvr::ReaderAction OnPacket(const dvr::StreamPacket& packet);
-    bool OnFrame(std::span<const std::uint8_t> payload);
+    // The stream, as the connection core hands it on (worker).
+    void OnConnecting() override;
+    void OnConnectionLost() override;
+    dvr::ReaderAction OnStatus(std::uint8_t code) override;
+    dvr::ReaderAction OnWrongDevice() override;
+    bool OnPictureFormat(int format) override;
+    void OnStreamKindChanged() override;
+    void OnFrame(const dvr::MediaFrame& frame, std::span<const std::uint8_t> payload, bool streamWasQuad) override;
     void HandleQuadFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
                          std::span<const std::uint8_t> data);
     void HandleChannelFrame(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload,
@@ -190,7 +182,6 @@ private:
     void SetCaption(const QString& text);
     void ApplyCaption();
     media::ZoomParams Zoom() const;
-    std::filesystem::path BuildFileName(int channel, dvr::MediaFileKind kind, const std::string& keyword) const;
 
     ViewSessionOptions options_;
     int view_ = 0;
@@ -200,28 +191,16 @@ private:
     CMultiVideoManager* videoManager_ = nullptr;
 
     // Connection: written by the GUI thread while no worker runs.
-    std::string cameraName_, address_, userId_, password_;
-    std::uint16_t port_ = 0;
+    std::string cameraName_;
     int channel_ = 0;
-    monitor::SessionThread thread_;
-    std::shared_ptr<platform::HttpCancel> streamCancel_;
-    std::unique_ptr<platform::HttpRequest> stream_;
-    std::atomic<bool> connected_{false};
-    dvr::StreamPacketReader reader_;
-    std::atomic<std::uint8_t> connectionId_{0};
-    std::optional<dvr::DvrInfoRecord> dvrInfo_;  // kept, never read
+    media::DvrConnection connection_;
 
     // Frames (worker thread, some read by the GUI thread).
-    std::optional<int> pictureFormat_;
-    std::atomic<bool> quadStream_{false};
-    std::atomic<bool> acceptKindChange_{true};
     std::atomic<bool> frameReceived_{false};
     std::atomic<bool> decodeStarted_{false};
     std::atomic<bool> videoLost_{false};
     std::atomic<bool> hasVideo_{false};
     bool motion_ = false, sensor_ = false;
-    mutable std::mutex headerMutex_;
-    dvr::MediaFrameHeader lastHeader_{}, lastKeyFrameHeader_{};
     QImage statusPicture_;  // under g_decodeMutex
     mutable std::mutex zoomMutex_;
     bool zoomOn_ = false;
@@ -230,7 +209,7 @@ private:
     QString captionText_;
 
     // Recording.
-    monitor::SessionRecorder recorder_;
+    media::SessionRecorder recorder_;
     std::atomic<bool> recordingFlag_{false};
     std::atomic<bool> recordingSuspended_{false};
     int recordingChannel_ = 0;  // the recorder's channel: the DVR channel, or 255

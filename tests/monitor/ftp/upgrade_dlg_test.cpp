@@ -208,7 +208,7 @@ TEST_F(UpgradeDialog, AnImageThatDoesNotArriveWholeIsNeverAnnounced) {
 
 TEST_F(UpgradeDialog, ANameTheNoticeCannotCarryIsRefusedBeforeSending) {
     Start();
-    for (const char* name : {"a&OP=12.bin", "new\nline.bin", "x=y.bin"}) {
+    for (const char* name : {"a&OP=12.bin", "new\nline.bin"}) {
         SCOPED_TRACE(name);
         messages.Clear();
         Fill(QString::fromUtf8(name), 100);

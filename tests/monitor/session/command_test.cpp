@@ -113,7 +113,7 @@ TEST_F(DvrSessionTest, ASearchHandsOverTheDvrsReply) {
 
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
     session_->RequestSearch(Query());
-    ASSERT_EQ(replies.count(), 1);  // before RequestSearch returned
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
 
     dvrsim::SearchQuery query;
     query.start = {2006, 11, 20, 8, 0, 0};
@@ -140,13 +140,14 @@ TEST_F(DvrSessionTest, ASearchWithoutAnAnswerHandsOverNothing) {
     QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
 
     session_->RequestSearch(Query());
+    Pump(50ms);
     EXPECT_EQ(replies.count(), 0);
     EXPECT_EQ(Messages(), QStringList{"Check Connection!!"});
 
     OpenLive();
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     session_->RequestSearch(Query());
-    ASSERT_EQ(replies.count(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
 }
 
@@ -161,11 +162,37 @@ TEST_F(DvrSessionTest, ASearchTheDvrNeverAnswersHandsOverNothingInTime) {
     ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
     const auto start = std::chrono::steady_clock::now();
     session_->RequestSearch(Query());
+    EXPECT_EQ(replies.count(), 0);  // the caller does not wait for the DVR
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 150ms);
     EXPECT_LT(waited, 3s);
-    ASSERT_EQ(replies.count(), 1);
     EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+}
+
+// A DVR that dribbles its reply a byte at a time holds nobody up: the window's thread goes on
+// while the reply is read, and a reply not whole by the search deadline counts as none.
+TEST_F(DvrSessionTest, ADribbledSearchReplyCountsAsNoneAtItsDeadline) {
+    dvrsim::Config config = SimConfig();
+    config.searchReply = std::string(400, 'x');  // 8 s at a byte every 20 ms
+    config.faults.searchDribbleGap = 20ms;
+    StartSimulator(config);
+    options_.timings.searchDeadline = 2s;
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitUntil([&] { return session_->IsConnected(); }));
+    QSignalSpy replies(session_.get(), &monitor::CDvrSession::SearchReply);
+
+    const auto start = std::chrono::steady_clock::now();
+    session_->RequestSearch(Query());
+    bool handled = false;
+    QMetaObject::invokeMethod(session_.get(), [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    EXPECT_EQ(replies.count(), 0) << "the window's thread waited for the DVR";
+
+    ASSERT_TRUE(WaitUntil([&] { return replies.count() == 1; }, 6s));
+    EXPECT_TRUE(replies.at(0).at(0).toByteArray().isEmpty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(DvrSessionTest, ChannelTurnedOffAndOnReportsItsMotionAfresh) {
     session_->SetChannelOn(1, true);
     ASSERT_EQ(session_->SendCommand(dvr::CommandOp::ChannelSwitch, 1, 1), 1);
     EXPECT_TRUE(WaitForCount("MotionEvent", 2));
-    EXPECT_EQ(Reports().back(), (Report{"MotionEvent", 1, true}));
+    // The sound's report may come at any time: the last motion report is the one that counts.
+    EXPECT_EQ(LastOf("MotionEvent"), (Report{"MotionEvent", 1, true}));
     WaitForVideo(2);
 }
 

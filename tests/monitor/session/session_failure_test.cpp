@@ -89,16 +89,76 @@ TEST_F(DvrSessionTest, AnotherModelIsRefused) {
 TEST_F(DvrSessionTest, UnsafeLoginValuesAreRefusedBeforeAnythingIsSent) {
     StartSimulator();
     MakeSession();
-    for (const char* password : {"a&MODE=5", "pw=x", "line\nbreak", "tab\t"}) {
+    for (const char* password : {"a&MODE=5", "line\nbreak", "tab\t"}) {
         SCOPED_TRACE(password);
         EXPECT_FALSE(session_->Open(1, "Shop", "127.0.0.1", simulator_->Port(), "admin", password));
     }
     EXPECT_FALSE(session_->OpenPlayback(QStringLiteral("/hdda/a.xvr&ID=admin")));
-    EXPECT_EQ(Messages().size(), 5);
+    EXPECT_EQ(Messages().size(), 4);
     EXPECT_TRUE(Messages().front().contains(QStringLiteral("cannot accept")));
     Pump(50ms);
     EXPECT_TRUE(simulator_->Requests().empty());
     EXPECT_FALSE(session_->IsReceiving());
+}
+
+// The DVR's set-up lets its passwords hold "=", and "=" inside a value adds no field: such a
+// password logs in as it is.
+TEST_F(DvrSessionTest, APasswordWithAnEqualsSignLogsIn) {
+    dvrsim::Config config = SimConfig();
+    config.accounts = {{"admin", "a=b=="}};
+    StartSimulator(config);
+    MakeSession();
+    OpenLive(QStringLiteral("a=b=="));
+    WaitForVideo(1);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(simulator_->Requests().at(0).body, "MODE=0&ID=admin&PW=a=b==&VER=1000&CH=255");
+}
+
+// A DVR that answers each login and hangs up at once is asked a few times, then the
+// connection is reported lost and the thread ends: the owner's pause comes next, not a storm
+// of logins each carrying the password.
+TEST_F(DvrSessionTest, ADvrThatHangsUpAtOnceGetsAFewLoginsAndOneLoss) {
+    dvrsim::Config config = SimConfig();
+    config.faults.closeAtOnce = true;
+    StartSimulator(config);
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitForCount("ConnectionLost", 1));
+    EXPECT_TRUE(WaitUntil([&] { return !session_->IsReceiving(); }));
+    Pump(200ms);
+    EXPECT_EQ(simulator_->StreamLogins(), 3u);
+    EXPECT_EQ(Count("ConnectionLost"), 1);
+}
+
+// The same for the sound: its connection gives up after a few logins while the pictures go on.
+TEST_F(DvrSessionTest, ASoundStreamThatHangsUpAtOnceGetsAFewLogins) {
+    dvrsim::Config config = SimConfig();
+    config.faults.audioCloseAtOnce = true;
+    StartSimulator(config);
+    MakeSession();
+    OpenLive();
+    WaitForVideo();
+    ASSERT_TRUE(WaitUntil([&] { return simulator_->AudioLogins() >= 3; }));
+    Pump(300ms);
+    EXPECT_EQ(simulator_->AudioLogins(), 3u);
+    EXPECT_TRUE(session_->IsConnected());
+    EXPECT_EQ(Count("ConnectionLost"), 0);
+}
+
+// A stream that trickles a byte now and then after its frames brings no whole packet: the
+// watchdog counts packets, not bytes, and reports the connection lost.
+TEST_F(DvrSessionTest, AStreamThatTricklesIsReportedByTheWatchdog) {
+    dvrsim::Config config = SimConfig();
+    config.faults.trickleAfterFrames = 40;
+    config.faults.trickleGap = 20ms;
+    StartSimulator(config);
+    options_.timings.watchdog = 600ms;
+    MakeSession();
+    OpenLive();
+    ASSERT_TRUE(WaitForCount("StreamStarted", 1));
+    EXPECT_TRUE(WaitForCount("ConnectionLost", 1));
+    EXPECT_TRUE(WaitUntil([&] { return !session_->IsReceiving(); }));
+    EXPECT_EQ(simulator_->StreamLogins(), 1u);
 }
 
 // A cut is mended by a new login; the stream goes on, and commands carry the new CID.

@@ -4,84 +4,13 @@
 #include "platform/resource_bundle.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPixmap>
 
 #include <ostream>
-#include <thread>
 
 namespace sessiontest {
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
-void Pump(std::chrono::milliseconds spell) {
-    WaitUntil([] { return false; }, spell);
-}
-
 std::ostream& operator<<(std::ostream& out, const Report& report) {
     return out << report.name << "(" << report.value << (report.on ? ", on" : "") << ")";
-}
-
-dvrsim::Config SimConfig() {
-    dvrsim::Config config;
-    config.timeScale = 0.25;
-    config.clock = dvrsim::CivilTime{2006, 11, 20, 9, 30, 0};
-    config.sound = dvrsim::SoundKind::Tone;
-    config.size = dvrsim::PictureSize::Cif;
-    return config;
-}
-
-namespace {
-
-// The fields of the cameras' pictures, as the simulator's clips draw them.
-const QColor kCameraColours[4] = {QColor(0xC0, 0x30, 0x20), QColor(0x20, 0xA0, 0x30), QColor(0x20, 0x40, 0xC0),
-                                  QColor(0xC0, 0xB0, 0x20)};
-
-}  // namespace
-
-int NearestCamera(const QColor& colour) {
-    int best = -1;
-    int bestDistance = 0;
-    for (int camera = 0; camera < 4; ++camera) {
-        const QColor& k = kCameraColours[camera];
-        const int dr = colour.red() - k.red();
-        const int dg = colour.green() - k.green();
-        const int db = colour.blue() - k.blue();
-        const int distance = dr * dr + dg * dg + db * db;
-        if (best < 0 || distance < bestDistance) {
-            best = camera;
-            bestDistance = distance;
-        }
-    }
-    // Far from every camera (a status picture, black): no camera.
-    return bestDistance < 60 * 60 * 3 ? best : -1;
-}
-
-QColor AverageColour(QWidget& window) {
-    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    long long r = 0;
-    long long g = 0;
-    long long b = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            r += qRed(row[x]);
-            g += qGreen(row[x]);
-            b += qBlue(row[x]);
-        }
-    }
-    const long long n = std::max<long long>(1, static_cast<long long>(picture.width()) * picture.height());
-    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
 
 DvrSessionTest::DvrSessionTest()
@@ -126,9 +55,8 @@ DvrSessionTest::~DvrSessionTest() {
 }
 
 void DvrSessionTest::StartSimulator(const dvrsim::Config& config) {
-    simulator_ = std::make_unique<dvrsim::Simulator>(config);
-    std::string error;
-    ASSERT_TRUE(simulator_->Start(error)) << error;
+    simulator_ = sessiontest::StartSimulator(config);
+    ASSERT_TRUE(simulator_);
 }
 
 monitor::CDvrSession& DvrSessionTest::MakeSession() {
@@ -165,6 +93,18 @@ void DvrSessionTest::WaitForVideo(int channels) {
                 return false;
         return true;
     })) << "no video";
+}
+
+void DvrSessionTest::ClearReports() {
+    QCoreApplication::processEvents();
+    reports_.clear();
+}
+
+std::optional<Report> DvrSessionTest::LastOf(const std::string& name) const {
+    for (auto it = reports_.rbegin(); it != reports_.rend(); ++it)
+        if (it->name == name)
+            return *it;
+    return std::nullopt;
 }
 
 int DvrSessionTest::Count(const std::string& name) const {

@@ -5,9 +5,9 @@
 #include "monitor/session/dvr_session.h"
 #include "platform/audio_out.h"
 #include "platform/message_box.h"
+#include "tests/media/session/session_test_support.h"
 #include "tools/dvr-sim/simulator.h"
 
-#include <QColor>
 #include <QLabel>
 #include <QWidget>
 
@@ -16,20 +16,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sessiontest {
-
-using namespace std::chrono_literals;
-
-// How long a test waits for something it expects before it fails (never a fixed sleep).
-inline constexpr auto kPatience = 20s;
-
-// Processes GUI events until `done` holds; false when `timeout` passed first.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
-// Processes GUI events for `spell`: for checks that something does not happen.
-void Pump(std::chrono::milliseconds spell);
 
 // One report of the session, in order of arrival on the GUI thread.
 struct Report {
@@ -40,14 +31,6 @@ struct Report {
     friend bool operator==(const Report&, const Report&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const Report& report);
-
-// The simulator as most tests want it: a fixed clock, the tone, the small picture size, and
-// a pace of four simulated seconds per real second.
-dvrsim::Config SimConfig();
-
-// The simulated cameras' colours and the camera a colour is nearest to.
-int NearestCamera(const QColor& colour);
-QColor AverageColour(QWidget& window);
 
 class DvrSessionTest : public ::testing::Test {
 protected:
@@ -64,8 +47,11 @@ protected:
     void WaitForVideo(int channels = 4);
 
     std::vector<Report> Reports() const { return reports_; }
-    void ClearReports() { reports_.clear(); }
+    // Forgets the reports so far, those still queued from a connection that has ended too.
+    void ClearReports();
     int Count(const std::string& name) const;
+    // The latest report of a signal (the reports of the others come when they will).
+    std::optional<Report> LastOf(const std::string& name) const;
     bool WaitForReport(const Report& report, std::chrono::milliseconds timeout = kPatience);
     bool WaitForCount(const std::string& name, int count, std::chrono::milliseconds timeout = kPatience);
 

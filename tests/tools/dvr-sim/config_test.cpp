@@ -19,7 +19,8 @@ TEST(CommandLineTest, EveryFaultSwitchHasAnOption) {
                                     "--bad-end-marker", "3", "--huge-length", "4", "--tiny-writes", "7",
                                     "--tiny-write-gap-us", "250", "--switch-layout-after", "8",
                                     "--switch-format-after", "12", "--hang-commands", "--hang-search",
-                                    "--fault-logins", "1"});
+                                    "--fault-logins", "1", "--close-at-once", "--audio-close-at-once",
+                                    "--trickle-after", "20", "--trickle-gap-ms", "250", "--dribble-search-ms", "40"});
     ASSERT_EQ(line.error, "");
     const Faults& f = line.config.faults;
     EXPECT_EQ(f.loginHttpStatus, 503);
@@ -37,6 +38,11 @@ TEST(CommandLineTest, EveryFaultSwitchHasAnOption) {
     EXPECT_TRUE(f.hangCommands);
     EXPECT_TRUE(f.hangSearch);
     EXPECT_EQ(f.loginCount, 1u);
+    EXPECT_TRUE(f.closeAtOnce);
+    EXPECT_TRUE(f.audioCloseAtOnce);
+    EXPECT_EQ(f.trickleAfterFrames, 20u);
+    EXPECT_EQ(f.trickleGap, std::chrono::milliseconds(250));
+    EXPECT_EQ(f.searchDribbleGap, std::chrono::milliseconds(40));
 }
 
 TEST(CommandLineTest, ReadsTheDvrsShape) {

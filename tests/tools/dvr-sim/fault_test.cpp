@@ -259,6 +259,73 @@ TEST(FaultTest, PictureFormatChangesMidStreamAtAKeyFrame) {
     EXPECT_EQ(((data[5] & 0x0F) << 8) | data[6], 480);
 }
 
+// "Close at once": a login answered 200 whose stream ends before its first byte; for the
+// stream logins (counted) or for every sound login.
+TEST(FaultTest, CloseAtOnceAnswersTheLoginAndEndsBeforeTheFirstByte) {
+    struct Case {
+        const char* what;
+        bool stream;
+    };
+    for (const Case& c : {Case{"stream", true}, Case{"sound", false}}) {
+        SCOPED_TRACE(c.what);
+        dvrsim::Faults faults;
+        faults.closeAtOnce = c.stream;
+        faults.audioCloseAtOnce = !c.stream;
+        auto sim = StartSimulator(WithFaults(faults));
+        const std::string login = c.stream ? kLiveLogin : AudioLogin(false, 1);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TestConnection connection = TestConnection::Post(sim->Port(), login);
+            ASSERT_EQ(connection.ReadHead(), 200);
+            EXPECT_EQ(BytesToEnd(connection), 0u);
+        }
+        EXPECT_EQ(c.stream ? sim->StreamLogins() : sim->AudioLogins(), 2u);
+        // The other kind of login is spared.
+        StreamReader other(sim->Port(), c.stream ? AudioLogin(false, 1) : std::string(kLiveLogin));
+        ASSERT_EQ(other.Status(), 200);
+        EXPECT_EQ(other.Next(1).size(), 1u);
+    }
+}
+
+// "Trickle": whole frames first, then a byte at a time, each after its pause. However late
+// the reader looks, no more bytes have come than pauses have passed since the login.
+TEST(FaultTest, TrickleSendsFramesThenSingleBytesApart) {
+    constexpr auto kGap = 50ms;
+    dvrsim::Faults faults;
+    faults.trickleAfterFrames = 6;
+    faults.trickleGap = kGap;
+    auto sim = StartSimulator(WithFaults(faults));
+    const auto login = std::chrono::steady_clock::now();
+    StreamReader stream(sim->Port(), kLiveLogin);
+    ASSERT_EQ(stream.Status(), 200);
+    ASSERT_EQ(stream.Next(7).size(), 7u);  // the information, then six frames whole
+    std::size_t bytes = 0;
+    while (bytes < 5) {
+        const auto some = stream.Connection().ReadSome();
+        ASSERT_TRUE(some && !some->empty());
+        bytes += some->size();
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - login, bytes * kGap);
+}
+
+// "Dribble": a search's reply a byte at a time, each after its pause; all of it in the end.
+TEST(FaultTest, DribbleSendsTheSearchReplyAByteAtATime) {
+    constexpr auto kGap = 20ms;
+    const std::string text = "a,b\nc,d\n";
+    dvrsim::Faults faults;
+    faults.searchDribbleGap = kGap;
+    auto config = WithFaults(faults);
+    config.searchReply = text;
+    auto sim = StartSimulator(config);
+    dvr::SearchRequest request;
+    request.start = {2006, 11, 20, 9, 0, 0};
+    request.end = {2006, 11, 20, 10, 0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    TestConnection search = TestConnection::Post(sim->Port(), dvr::SearchBody(request).text);
+    ASSERT_EQ(search.ReadHead(), 200);
+    EXPECT_EQ(search.ReadToEnd(), text);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, text.size() * kGap);
+}
+
 TEST(FaultTest, HangingCommandsAndSearchesAreReadButNeverAnswered) {
     dvrsim::Faults faults;
     faults.hangCommands = true;

@@ -271,6 +271,39 @@ TEST_F(ViewSessionTest, AnUnsafePasswordIsNeverSent) {
     EXPECT_EQ(dvr->StreamLogins(), 0u);
 }
 
+// The DVR's set-up lets its passwords hold "=", which adds no field: it logs in as it is.
+TEST_F(ViewSessionTest, APasswordWithAnEqualsSignLogsIn) {
+    dvrsim::Config config = SimConfig();
+    config.accounts = {{"admin", "a=b"}};
+    auto dvr = StartSimulator(config);
+    ASSERT_TRUE(dvr);
+    CViewSession& session = MakeSession(0);
+    ASSERT_TRUE(session.Start(0, QStringLiteral("Cam"), QStringLiteral("127.0.0.1"), dvr->Port(), 1,
+                              QStringLiteral("admin"), QStringLiteral("a=b")));
+    EXPECT_TRUE(WaitUntil([&] { return CameraShown(*windows_[0]) == 1; }));
+    EXPECT_EQ(dvr->Requests().at(0).body, "MODE=0&ID=admin&PW=a=b&VER=1000&CH=2");
+    EXPECT_TRUE(reports_[0].messages.empty());
+}
+
+// A DVR that answers each login and hangs up at once gets a few logins, then the view
+// reports its loss and waits out its pause before it asks again.
+TEST_F(ViewSessionTest, ADvrThatHangsUpAtOnceGetsAFewLoginsAPause) {
+    auto dvr = StartSimulator(SimConfig());
+    ASSERT_TRUE(dvr);
+    dvrsim::Faults faults;
+    faults.closeAtOnce = true;
+    dvr->SetFaults(faults);
+    options_.timings.reconnectPause = 1h;
+    CViewSession& session = MakeSession(0);
+    Start(0, *dvr, 0);
+    ASSERT_TRUE(WaitUntil([&] { return reports_[0].lost == 1; }, 5s));
+    Pump(200ms);
+    EXPECT_EQ(dvr->StreamLogins(), 3u);
+    EXPECT_TRUE(session.IsRunning()) << "it pauses, and asks again afterwards";
+    session.Stop(true);  // ends the pause at once
+    EXPECT_FALSE(session.IsRunning());
+}
+
 TEST_F(ViewSessionTest, EventsOfTheViewsChannelAreReportedInBothStreamKinds) {
     for (const auto layout : {dvrsim::Layout::Single, dvrsim::Layout::Quad}) {
         SCOPED_TRACE(layout == dvrsim::Layout::Quad ? "quad" : "single");

@@ -25,7 +25,7 @@
 #include <span>
 #include <vector>
 
-namespace monitor {
+namespace media {
 
 class SessionRecorder {
 public:
@@ -121,4 +121,4 @@ private:
     int audioChannel_ = -1;
 };
 
-}  // namespace monitor
+}  // namespace media

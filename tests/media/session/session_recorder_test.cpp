@@ -1,7 +1,7 @@
 // The recording writers on their own, fed with frames made here, for the paths a live
 // stream reaches only by chance: a roll-over onto a full disk or into a file that cannot be
 // made, a sound write that fails, frames that are not to be written.
-#include "monitor/session/session_recorder.h"
+#include "media/session/session_recorder.h"
 
 #include "dvr/recording_file.h"
 #include "tests/support/test_environment.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using monitor::SessionRecorder;
+using media::SessionRecorder;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Frame(std::uint8_t channel, std::uint8_t kind, std::uint8_t seed, std::uint16_t units = 3) {

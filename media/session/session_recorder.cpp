@@ -1,12 +1,10 @@
-#include "monitor/session/session_recorder.h"
+#include "media/session/session_recorder.h"
 
 #include "media/audio/lock.h"
 
 #include <mutex>
 
-namespace monitor {
-
-using media::g_fileWriteMutex;
+namespace media {
 
 SessionRecorder::SessionRecorder(Hooks hooks) : hooks_(std::move(hooks)) {}
 
@@ -230,4 +228,4 @@ void SessionRecorder::AttachAudio() {
         hooks_.setAudioTarget(audioChannel_, audioFile_, true);
 }
 
-}  // namespace monitor
+}  // namespace media
