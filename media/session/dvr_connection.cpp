@@ -161,6 +161,7 @@ bool DvrConnection::Login() {
         CloseStream();
         return false;
     }
+    handler_.OnStreamBegins();
     return true;
 }
 

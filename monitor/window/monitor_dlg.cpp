@@ -222,7 +222,7 @@ void CMonitorDlg::ConnectSession() {
     connect(s, &CDvrSession::SensorEvent, reports_, [this](int ch, bool on) { OnSensorEvent(ch, on); });
     connect(s, &CDvrSession::ChannelStatusReset, reports_, [this](int ch) { OnChannelStatusReset(ch); });
     connect(s, &CDvrSession::ConnectionLost, reports_, [this] { OnConnectionLost(); });
-    connect(s, &CDvrSession::RecordStop, reports_, [this](int ch) { OnRecordStop(ch); });
+    connect(s, &CDvrSession::RecordStop, reports_, [this](int ch, bool diskFull) { OnRecordStop(ch, diskFull); });
     connect(s, &CDvrSession::RecordResume, reports_, [this](int ch) { OnRecordResume(ch); });
     connect(s, &CDvrSession::ShowLastResult, reports_, [this] { OnShowLastResult(); });
     connect(s, &CDvrSession::SearchReply, reports_, [this](const QByteArray& reply) { OnSearchReply(reply); });
