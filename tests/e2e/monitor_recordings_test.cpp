@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace windowtest {
 namespace {
 
@@ -141,10 +143,10 @@ TEST_F(MonitorRecordingsTest, EveryFileOfARecordingIsWholeInOneRunOfTimeAndKeeps
         ASSERT_FALSE(window_->RecordingActive());
 
         const auto files = RecordingFiles();
-        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(files.size(), 3u) << "the first file, the roll-over's and the new login's";
         const char* const times[] = {"20061120093000", "20061120094000", "20061120094030"};
         std::vector<e2e::IndexedRecording> indexed;
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(files.size(), 3); ++i) {
             indexed.push_back(e2e::IndexRecording(files[i]));
             const e2e::IndexedRecording& r = indexed.back();
             SCOPED_TRACE(files[i].filename().string());
@@ -157,7 +159,8 @@ TEST_F(MonitorRecordingsTest, EveryFileOfARecordingIsWholeInOneRunOfTimeAndKeeps
             EXPECT_GE(r.audioBlocks, 2) << "the sound is missing";
         }
         // The third file is the new stream's: its stamps began again.
-        EXPECT_LT(indexed[2].firstTime, indexed[1].lastTime);
+        if (indexed.size() == 3)
+            EXPECT_LT(indexed[2].firstTime, indexed[1].lastTime);
         simulator_.reset();
     }
 }

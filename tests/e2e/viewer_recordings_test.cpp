@@ -167,7 +167,7 @@ TEST_F(ViewerRecordingsTest, EveryFileOfAViewsRecordingIsWholeInOneRunOfTimeAndK
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view);
         const auto files = RecordingsOf(QStringLiteral("Cam%1").arg(c.view + 1).toStdString());
-        ASSERT_EQ(files.size(), 4u) << "the first file, the roll-over's, the new login's and Connect's";
+        EXPECT_EQ(files.size(), 4u) << "the first file, the roll-over's, the new login's and Connect's";
         std::vector<e2e::IndexedRecording> indexed;
         for (const auto& file : files) {
             indexed.push_back(e2e::IndexRecording(file));
@@ -179,8 +179,8 @@ TEST_F(ViewerRecordingsTest, EveryFileOfAViewsRecordingIsWholeInOneRunOfTimeAndK
             EXPECT_GE(r.frames, 12);
         }
         // The last two files are new streams': their stamps began again.
-        EXPECT_LT(indexed[2].firstTime, indexed[1].lastTime);
-        EXPECT_LT(indexed[3].firstTime, indexed[2].lastTime);
+        for (std::size_t i = 2; i < indexed.size(); ++i)
+            EXPECT_LT(indexed[i].firstTime, indexed[i - 1].lastTime) << i;
     }
 }
 
