@@ -159,8 +159,9 @@ TEST_F(MonitorRecordingsTest, EveryFileOfARecordingIsWholeInOneRunOfTimeAndKeeps
             EXPECT_GE(r.audioBlocks, 2) << "the sound is missing";
         }
         // The third file is the new stream's: its stamps began again.
-        if (indexed.size() == 3)
+        if (indexed.size() == 3) {
             EXPECT_LT(indexed[2].firstTime, indexed[1].lastTime);
+        }
         simulator_.reset();
     }
 }
