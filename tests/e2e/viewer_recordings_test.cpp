@@ -41,10 +41,7 @@ class ViewerRecordingsTest : public ::testing::Test {
 protected:
     ViewerRecordingsTest() {
         UseViewerTexts();
-        options_.session.timings.reconnectPause = 50ms;
-        options_.session.timings.readRetryWait = 10ms;
-        options_.session.timings.stopGrace = 0ms;
-        options_.session.timings.http = platform::HttpTimeouts{5s, 5s, 0ms};
+        options_.session.timings = TestViewTimings();
         options_.session.hasFreeSpace = [room = room_](const std::filesystem::path&) { return room->load(); };
         // Every name made is a second later than the one before.
         options_.session.clock = [ticks = ticks_] {
