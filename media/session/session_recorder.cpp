@@ -254,6 +254,9 @@ bool SessionRecorder::ReplaceFile(int slot, Reports& reports) {
         StopForFullDisk(slot, reports);
         return false;
     }
+    // A folder deleted meanwhile is made again, as a new recording's name makes it.
+    std::error_code error;
+    std::filesystem::create_directory(current.parent_path(), error);  // a failure shows when the file is made
     const auto now = hooks_.clock ? hooks_.clock() : std::chrono::system_clock::now();
     if (!OpenSlot(slot, channel, NextRecordingPath(current, now))) {
         Fail(slot, reports);

@@ -187,20 +187,21 @@ TEST_F(RecorderTest, AnAllChannelsRecordingKeepsTheChannelItWasNamedWith) {
 }
 
 // A roll-over that finds the disk full, or cannot make its new file, ends the recording:
-// the first asks to stop every recording for the full disk, the second tells the user
-// about that one.
+// the first asks to stop every recording for the full disk, the others tell the user about
+// that one.
 TEST_F(RecorderTest, ARollOverThatCannotGoOnStopsTheRecording) {
+    enum class Folder { Kept, ReplacedByAFile };
     const struct {
         const char* what;
         bool room;
-        bool keepFolder;  // the folder of the recordings is still there
+        Folder folder;
         bool layoutName;  // the first file is named in the programs' layout
         std::vector<StopReport> stops;
         int failures;
     } cases[] = {
-        {"a full disk", false, true, true, {{255, true}}, 0},
-        {"the folder deleted", true, false, true, {{1, false}}, 1},
-        {"a name that cannot be followed", true, true, false, {{1, false}}, 1},
+        {"a full disk", false, Folder::Kept, true, {{255, true}}, 0},
+        {"no folder to write in", true, Folder::ReplacedByAFile, true, {{1, false}}, 1},
+        {"a name that cannot be followed", true, Folder::Kept, false, {{1, false}}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,8 +215,10 @@ TEST_F(RecorderTest, ARollOverThatCannotGoOnStopsTheRecording) {
         Feed(key);
         const Bytes kept = ReadFile(file);
         room = c.room;
-        if (!c.keepFolder)
+        if (c.folder == Folder::ReplacedByAFile) {
             std::filesystem::remove_all(dir);
+            std::ofstream(dir) << "in the way";
+        }
         recorder.SetRollOver(1, true);
         Feed(Frame(1, 1, 2));
         Feed(Frame(1, 0, 3));
@@ -223,12 +226,29 @@ TEST_F(RecorderTest, ARollOverThatCannotGoOnStopsTheRecording) {
         EXPECT_EQ(failures, c.failures);
         EXPECT_FALSE(recorder.Recording(1));
         EXPECT_EQ(kept, key);
-        if (c.keepFolder) {
+        if (c.folder == Folder::Kept) {
             EXPECT_EQ(ReadFile(file), key);
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "a file was made";
         }
         room = true;
     }
+}
+
+// The recordings' folder deleted while a recording runs is made again for its next file.
+TEST_F(RecorderTest, ARollOverMakesTheFolderAgain) {
+    const auto dir = testing_support::MakeTempDir("roll-over") / "Record";
+    std::filesystem::create_directory(dir);
+    recorder.SetRequested(2, true);
+    ASSERT_TRUE(recorder.SetRecording(2, true, Named(dir, 9, 30, 0, 2, "k")));
+    Feed(Frame(2, 0, 1));
+    std::filesystem::remove_all(dir);
+    recorder.SetRollOver(2, true);
+    Feed(Frame(2, 1, 2));
+    const Bytes key = Frame(2, 0, 3);
+    Feed(key);
+    EXPECT_EQ(ReadFile(Named(dir, 9, 40, 0, 2, "k")), key);
+    EXPECT_TRUE(recorder.Recording(2));
+    EXPECT_TRUE(stops.empty());
 }
 
 // A new login's stream starts its time stamps again: each file that holds the old stream's
