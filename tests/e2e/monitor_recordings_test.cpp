@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <map>
 
 namespace windowtest {
 namespace {
@@ -185,7 +186,17 @@ TEST_F(MonitorRecordingsTest, ADiskThatFillsStopsTheRecordingsAndSaysSoOnce) {
 
     *room = false;
     ASSERT_TRUE(WaitUntil([&] { return !window_->RecordingActive(); }));
-    Pump(300ms);  // every writer has met the full disk by now
+    // A new key frame of each channel: the receive thread has posted every report of the
+    // frames that met the full disk before it.
+    std::map<int, std::uint32_t> stamps;
+    for (int ch : {0, 2})
+        stamps[ch] = window_->Session().GetLastKeyFrameHeader(ch).TimeStamp();
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::ranges::all_of(stamps, [&](const auto& entry) {
+            return window_->Session().GetLastKeyFrameHeader(entry.first).TimeStamp() != entry.second;
+        });
+    }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("Record Failed!! HDD Full!!")});
     for (int ch : {0, 2})
         EXPECT_EQ(window_->Button(L::kRecordChannel + ch)->Look(), (media::skin::SkinLook{257, 256, 250})) << ch;

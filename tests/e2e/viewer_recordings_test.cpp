@@ -125,7 +125,11 @@ TEST_F(ViewerRecordingsTest, EveryFileOfAViewsRecordingIsWholeInOneRunOfTimeAndK
     std::map<int, std::filesystem::path> last;
     for (const Case& c : cases) {
         CViewSession& session = window_->Session(c.view);
-        ASSERT_TRUE(WaitUntil([&] { return session.FrameReceived() && session.HasVideo(); })) << c.view;
+        // The stream's kind is known from the end of its first frame's handling on.
+        const bool quadStream = c.label == "Q";
+        ASSERT_TRUE(WaitUntil([&] {
+            return session.FrameReceived() && session.HasVideo() && session.IsQuadStream() == quadStream;
+        })) << c.view;
         media::RecordingEntry entry;
         entry.keyword = c.keyword;
         recordingChoice_ = entry;
@@ -201,7 +205,11 @@ TEST_F(ViewerRecordingsTest, ADiskThatFillsStopsTheRecordingAndSaysSoOnce) {
     EXPECT_TRUE(window_->Panel(4)->isVisible());
     EXPECT_EQ(window_->Panel(4)->text(), QStringLiteral("Record Failed!! HDD Full!!"));
     window_->OnViewMessageOk(4);
-    Pump(300ms);  // reports of frames that met the full disk meanwhile
+    // A new key frame: the worker has posted every report of the frames that met the full
+    // disk before it.
+    const std::uint32_t stamp = session.GetLastKeyFrameHeader().TimeStamp();
+    ASSERT_TRUE(WaitUntil([&] { return session.GetLastKeyFrameHeader().TimeStamp() != stamp; }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window_->Panel(4)->isVisible()) << "told more than once";
     EXPECT_GE(e2e::IndexRecording(file).frames, 12);
 }
