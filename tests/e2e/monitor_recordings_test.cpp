@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace windowtest {
 namespace {
@@ -184,10 +185,15 @@ TEST_F(MonitorRecordingsTest, ADiskThatFillsStopsTheRecordingsAndSaysSoOnce) {
         return files.size() == 2 && e2e::CountRecords(files[0]).video >= 5 && e2e::CountRecords(files[1]).video >= 5;
     }));
 
+    // Both writers meet the full disk before the window hears of either, so that it has a
+    // report from each: the GUI thread takes no events until then.
     *room = false;
-    ASSERT_TRUE(WaitUntil([&] { return !window_->RecordingActive(); }));
-    // A new key frame of each channel: the receive thread has posted every report of the
-    // frames that met the full disk before it.
+    const media::SessionRecorder& recorder = window_->Session().Recorder();
+    const auto deadline = std::chrono::steady_clock::now() + sessiontest::kPatience;
+    while ((recorder.Recording(0) || recorder.Recording(2)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_FALSE(recorder.Recording(0) || recorder.Recording(2)) << "the writers never met the full disk";
+    // A new key frame of each channel: the receive thread has posted both reports by then.
     std::map<int, std::uint32_t> stamps;
     for (int ch : {0, 2})
         stamps[ch] = window_->Session().GetLastKeyFrameHeader(ch).TimeStamp();
@@ -197,6 +203,7 @@ TEST_F(MonitorRecordingsTest, ADiskThatFillsStopsTheRecordingsAndSaysSoOnce) {
         });
     }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(window_->RecordingActive());
     EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("Record Failed!! HDD Full!!")});
     for (int ch : {0, 2})
         EXPECT_EQ(window_->Button(L::kRecordChannel + ch)->Look(), (media::skin::SkinLook{257, 256, 250})) << ch;
