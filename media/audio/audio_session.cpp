@@ -189,13 +189,6 @@ dvr::ReaderAction CAudioSession::OnPacket(const dvr::StreamPacket& packet) {
 void CAudioSession::HandleAudioFrame(std::span<const std::uint8_t> payload) {
     // The reader hands on no media payload shorter than its header.
     const std::uint8_t channel = payload[0];
-    const bool muted =
-        (channel == dvr::kQuadChannel && muted_[0]) || (channel < muted_.size() && muted_[channel]);
-    if (muted) {
-        ring_.Pause();
-        return;
-    }
-
     bool writeFailed = false;
     int failedChannel = -1;
     {
@@ -215,6 +208,13 @@ void CAudioSession::HandleAudioFrame(std::span<const std::uint8_t> payload) {
     if (writeFailed && options_.onRecordFailed)
         options_.onRecordFailed(failedChannel);
 
+    // Muting is for the speakers only: the recording above holds what the DVR sent.
+    const bool muted =
+        (channel == dvr::kQuadChannel && muted_[0]) || (channel < muted_.size() && muted_[channel]);
+    if (muted) {
+        ring_.Pause();
+        return;
+    }
     if (payload.size() < dvr::kAudioPayloadSize)
         return;  // not a whole audio frame: nothing to play
     ExpandALaw(payload.data() + dvr::kMediaFrameHeaderSize, dvr::kAudioSamplesPerFrame, pcm_.data());

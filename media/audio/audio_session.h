@@ -1,8 +1,9 @@
 #pragma once
 // The sound of one DVR connection: its own HTTP connection to the DVR (live sound, or the
 // sound of a recorded file being played back), the packet stream read on a thread of its
-// own, each A-law frame written to the recording when its channel is recorded, expanded to
-// PCM and played through the audio-out device in a ring of eight buffers.
+// own, each A-law frame written to the recording when its channel is recorded (muted or
+// not: muting is for the speakers), expanded to PCM and played through the audio-out device
+// in a ring of eight buffers.
 #include "media/audio/chunk_queue.h"
 #include "media/audio/wave_out_ring.h"
 #include "dvr/packet_reader.h"

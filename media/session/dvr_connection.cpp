@@ -174,6 +174,7 @@ bool DvrConnection::Login() {
         CloseStream();
         return false;
     }
+    handler_.OnStreamBegins();
     return true;
 }
 

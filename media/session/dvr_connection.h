@@ -112,6 +112,8 @@ public:
         virtual void OnConnecting() = 0;
         // The first bytes since Start.
         virtual void OnFirstData() {}
+        // A login was accepted: a new stream begins, its time stamps from their start.
+        virtual void OnStreamBegins() {}
         // The connection failed or was lost; once per loss.
         virtual void OnConnectionLost() = 0;
         // A status packet; Stop ends the connection as lost unless a stop was asked for.

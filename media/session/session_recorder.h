@@ -1,8 +1,10 @@
 #pragma once
 // The local recordings of one DVR session: one ".xvr" file of all channels (slot 0) or one
 // per channel (slots 0-3), fed with the video frames of the stream from a key frame on, free
-// space checked before every write, rolled over into a new file on request. The sound is
-// written by the audio session into the file last handed to it.
+// space checked before every write, rolled over into a new file on request and after every
+// new login (whose stream starts its time stamps again), so that each file holds one run of
+// time. Every file of a recording is named as its first was, with the time it was opened.
+// The sound is written by the audio session into the file last handed to it.
 //
 // The GUI thread starts and stops recordings and sets the flags; the receive thread writes
 // video; the audio thread writes sound. Every creation, write and close of a file, and every
@@ -11,14 +13,15 @@
 //
 // A file that cannot be created or written stops its recording at once and is reported (the
 // user is told, and the owner gets a stop report); a disk that runs out of room stops the
-// recording before anything is written and asks the owner to stop every recording. What was
-// written before stays a readable recording: a failed write is cut back to its last whole
-// record.
+// recording before anything is written and asks the owner to stop every recording, saying
+// that the disk is full. What was written before stays a readable recording: a failed write
+// is cut back to its last whole record.
 #include "dvr/media_frame.h"
 #include "dvr/recording_file.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +29,13 @@
 #include <vector>
 
 namespace media {
+
+// The file a recording continues in after `current`: the same folder, DVR name, channel and
+// keyword, with the time `now`. A name already taken (a file opened within the same second)
+// moves on a second at a time, so no file is ever replaced. Empty when `current` is not
+// named in the recordings' layout.
+std::filesystem::path NextRecordingPath(const std::filesystem::path& current,
+                                        std::chrono::system_clock::time_point now);
 
 class SessionRecorder {
 public:
@@ -35,13 +45,14 @@ public:
     struct Hooks {
         // Room for another write into a file of `folder`.
         std::function<bool(const std::filesystem::path& folder)> hasFreeSpace;
-        // The name of the next file when recording `channel` (0-3 or 255) rolls over.
-        std::function<std::filesystem::path(int channel)> nextFileName;
+        // The local time the name of a recording's next file carries.
+        std::function<std::chrono::system_clock::time_point()> clock;
         // Switches the sound to `file` of `channel` (0-3 or 255), or off. Called with the
         // file-write mutex held.
         std::function<void(int channel, dvr::RecordingFile* file, bool on)> setAudioTarget;
-        // Asks the owner to stop the recording of `channel` (0-3), or all of them (255).
-        std::function<void(int channel)> recordStop;
+        // Asks the owner to stop the recording of `channel` (0-3), or all of them (255);
+        // `diskFull` when the disk has no more room.
+        std::function<void(int channel, bool diskFull)> recordStop;
         // A file could not be created or written: the user is to be told.
         std::function<void()> reportFailure;
     };
@@ -81,18 +92,28 @@ public:
     void OnAudioWriteFailed(int channel);
     // Hands the current sound target to a new audio session (through setAudioTarget).
     void AttachAudio();
+    // Receive thread: a login was accepted and its stream begins, with time stamps that
+    // start again. Each file already holding video continues in a new file from the new
+    // stream's first key frame; nothing of the new stream is written before its key frames.
+    void OnNewStream();
 
 private:
     struct Slot {
         dvr::RecordingFile file;
         std::filesystem::path path;
+        bool holdsVideo = false;  // a video frame has been written into this file
+        bool newStream = false;   // the stream changed since: the next key frame opens a new file
     };
 
     // Reports gathered under the mutex and made once it is released: a message box on the
     // GUI thread must never hold up the writers.
+    struct Stop {
+        int channel;
+        bool diskFull;
+    };
     struct Reports {
         bool failure = false;
-        std::vector<int> stops;
+        std::vector<Stop> stops;
     };
 
     static bool ValidSlot(int slot) { return slot >= 0 && slot < kChannels; }
@@ -105,8 +126,12 @@ private:
     // alone (an all-channels recording no longer runs then).
     void SetRecordingFlags(int channel, bool on);
     void ClearKeyFrames();
+    void WriteVideo(const dvr::MediaFrameHeader& header, std::span<const std::uint8_t> payload, bool decodeStarted,
+                    Reports& reports);
     void Fail(int slot, Reports& reports);
-    void RollOver(int slot, Reports& reports);
+    void StopForFullDisk(int slot, Reports& reports);
+    // Closes the slot's file and opens its next one; false when the recording had to stop.
+    bool ReplaceFile(int slot, Reports& reports);
 
     Hooks hooks_;
     std::array<Slot, kChannels> slots_;

@@ -38,15 +38,16 @@ CDvrSession::CDvrSession(SessionOptions options, QObject* parent)
       connection_(*this, options_.timings),
       recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
-          [this](int channel) { return NextRecordingName(channel); },
+          options_.clock,
           [this](int channel, dvr::RecordingFile* file, bool on) { SetAudioTarget(channel, file, on); },
-          [this](int channel) {
+          [this](int channel, bool diskFull) {
               // Posted like every other report: an owner that stops its recordings in answer
               // must not do so inside the call that started them.
               if (platform::OnGuiThread())
-                  QMetaObject::invokeMethod(this, [this, channel] { emit RecordStop(channel); }, Qt::QueuedConnection);
+                  QMetaObject::invokeMethod(
+                      this, [this, channel, diskFull] { emit RecordStop(channel, diskFull); }, Qt::QueuedConnection);
               else
-                  emit RecordStop(channel);
+                  emit RecordStop(channel, diskFull);
           },
           [] { ShowSessionMessage(kMsgRecordFailed); },
       }) {}
@@ -247,6 +248,8 @@ void CDvrSession::OnConnecting() {
 }
 
 void CDvrSession::OnFirstData() { emit StreamStarted(mode_); }
+
+void CDvrSession::OnStreamBegins() { recorder_.OnNewStream(); }
 
 void CDvrSession::OnConnectionLost() {
     ShowStatusPictures(StatusPicture::ConnectionFailed);
@@ -683,21 +686,7 @@ void CDvrSession::ClearRecordingSuspended(int channel) {
 std::filesystem::path CDvrSession::MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword) {
     if (!ValidChannel(channel) && channel != kQuadChannel)
         return {};
-    const std::string word = Utf8(keyword);
-    {
-        std::lock_guard lock(keywordMutex_);
-        keywords_[channel == kQuadChannel ? 0 : channel] = word;
-    }
-    return media::NewMediaFilePath(dvrName_, channel, kind, word, options_.clock());
-}
-
-std::filesystem::path CDvrSession::NextRecordingName(int channel) {
-    std::string word;
-    {
-        std::lock_guard lock(keywordMutex_);
-        word = keywords_[channel == kQuadChannel ? 0 : channel];
-    }
-    return media::NewMediaFilePath(dvrName_, channel, dvr::MediaFileKind::Recording, word, options_.clock());
+    return media::NewMediaFilePath(dvrName_, channel, kind, Utf8(keyword), options_.clock());
 }
 
 }  // namespace monitor

@@ -163,8 +163,8 @@ public:
     const media::SessionRecorder& Recorder() const { return recorder_; }
     // The full path of a new recording (kind Recording, in the data folder's "Record") or
     // capture (kind Capture, in "CapturePath") of channel 0-3 or 255 (all channels), named
-    // with the DVR's name, the time and `keyword`, which is kept for the channel's (slot 0
-    // for 255) later files. The folder is created. Empty when no valid name can be made.
+    // with the DVR's name, the time and `keyword`. A recording's later files are named as
+    // its first. The folder is created. Empty when no valid name can be made.
     std::filesystem::path MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword);
 
     // --- State ---
@@ -198,8 +198,8 @@ signals:
     void ConnectionLost();
     // Recordings are to be stopped: of channel 0-3 (its video was lost, or its file
     // failed), or all of them (255: the disk is full, all video was lost, the played file
-    // ended).
-    void RecordStop(int channel);
+    // ended). `diskFull` when the disk has no more room.
+    void RecordStop(int channel, bool diskFull = false);
     // Video returned to a channel (or to the quad picture, 255) whose recording was stopped.
     void RecordResume(int channel);
     // The sound output is open at this volume level (0-16).
@@ -224,6 +224,7 @@ private:
     // The stream, as the connection core hands it on (receive thread).
     void OnConnecting() override;
     void OnFirstData() override;
+    void OnStreamBegins() override;
     void OnConnectionLost() override;
     dvr::ReaderAction OnStatus(std::uint8_t code) override;
     dvr::ReaderAction OnWrongDevice() override;
@@ -240,9 +241,6 @@ private:
     void ReportEvents(int channel, bool motion, bool sensor);
     void UpdateRecordMark(int slot, bool mark, bool allChannels);
     void ShowStatusPictures(StatusPicture kind);
-
-    // The name of a recording's next file: with the keyword it was started with.
-    std::filesystem::path NextRecordingName(int channel);
 
     void SetCaption(int channel, const QString& text);
     void ApplyCaption(int channel);
@@ -295,8 +293,6 @@ private:
 
     // Recording.
     media::SessionRecorder recorder_;
-    std::mutex keywordMutex_;
-    std::array<std::string, kChannels> keywords_;
 };
 
 }  // namespace monitor

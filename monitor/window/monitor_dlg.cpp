@@ -223,7 +223,7 @@ void CMonitorDlg::ConnectSession() {
     connect(s, &CDvrSession::SensorEvent, reports_, [this](int ch, bool on) { OnSensorEvent(ch, on); });
     connect(s, &CDvrSession::ChannelStatusReset, reports_, [this](int ch) { OnChannelStatusReset(ch); });
     connect(s, &CDvrSession::ConnectionLost, reports_, [this] { OnConnectionLost(); });
-    connect(s, &CDvrSession::RecordStop, reports_, [this](int ch) { OnRecordStop(ch); });
+    connect(s, &CDvrSession::RecordStop, reports_, [this](int ch, bool diskFull) { OnRecordStop(ch, diskFull); });
     connect(s, &CDvrSession::RecordResume, reports_, [this](int ch) { OnRecordResume(ch); });
     // The list comes after the message of the file's end ("The end!!"), never over it.
     connect(s, &CDvrSession::ShowLastResult, reports_,

@@ -146,7 +146,8 @@ public:
     void OnRecordTick(int timerId);
     void CheckRecordEndTimes();
     void StopAllRecordings();
-    void OnRecordStop(int channel);
+    // `diskFull`: the user is told that the disk is full.
+    void OnRecordStop(int channel, bool diskFull = false);
     void OnRecordResume(int channel);
     bool RecordingActive() const { return recordingActive_; }
     // The minute timers of a slot (0 when none runs): the recording timer (slots 0-3) and

@@ -290,7 +290,9 @@ void CMonitorDlg::CheckRecordEndTimes() {
 
 // --- Session reports -----------------------------------------------------------------------
 
-void CMonitorDlg::OnRecordStop(int channel) {
+void CMonitorDlg::OnRecordStop(int channel, bool diskFull) {
+    // Every writer that meets the full disk reports it: only the report that stops the
+    // recordings tells the user.
     if (!recordingActive_)
         return;
     bool stopped = false;
@@ -302,8 +304,12 @@ void CMonitorDlg::OnRecordStop(int channel) {
     }
     // Only a running all-channels recording is stopped for another channel's report:
     // stopping it blindly would mark the window idle while a channel still records.
-    if (!stopped && session_->Recorder().QuadRequested())
+    if (!stopped && session_->Recorder().QuadRequested()) {
         StopAllChannelsSlot();
+        stopped = true;
+    }
+    if (stopped && diskFull)
+        Message(kDiskFull);
 }
 
 void CMonitorDlg::OnRecordResume(int channel) {

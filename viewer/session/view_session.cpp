@@ -32,20 +32,13 @@ CViewSession::CViewSession(ViewSessionOptions options, QObject* parent)
       connection_(*this, options_.timings),
       recorder_(media::SessionRecorder::Hooks{
           options_.hasFreeSpace,
-          [this](int channel) {
-              std::string word;
-              {
-                  std::lock_guard lock(keywordMutex_);
-                  word = keyword_;
-              }
-              return media::NewMediaFilePath(cameraName_, channel, dvr::MediaFileKind::Recording, word,
-                                             options_.clock());
-          },
+          options_.clock,
           {},  // the viewer records no sound
-          [this](int) {
+          [this](int, bool diskFull) {
               // Posted, so that the window never stops a recording inside the call that
               // started it.
-              QMetaObject::invokeMethod(this, [this] { emit RecordStop(view_); }, Qt::QueuedConnection);
+              QMetaObject::invokeMethod(
+                  this, [this, diskFull] { emit RecordStop(view_, diskFull); }, Qt::QueuedConnection);
           },
           [this] { emit ViewMessage(view_, view_messages::kRecordFailed); },
       }) {}
@@ -132,6 +125,8 @@ bool CViewSession::FeedStream(std::span<const std::uint8_t> bytes) {
 // --- The stream (worker) ---
 
 void CViewSession::OnConnecting() { ShowResourceImage(ViewPicture::Connecting); }
+
+void CViewSession::OnStreamBegins() { recorder_.OnNewStream(); }
 
 void CViewSession::OnConnectionLost() {
     ShowResourceImage(ViewPicture::Disconnected);
@@ -366,12 +361,7 @@ std::filesystem::path CViewSession::RecordingPath() const {
 std::filesystem::path CViewSession::MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword) {
     if ((channel < 0 || channel > 3) && channel != kQuadChannel)
         return {};
-    const std::string word = keyword.toStdString();
-    if (kind == dvr::MediaFileKind::Recording) {
-        std::lock_guard lock(keywordMutex_);
-        keyword_ = word;
-    }
-    return media::NewMediaFilePath(cameraName_, channel, kind, word, options_.clock());
+    return media::NewMediaFilePath(cameraName_, channel, kind, keyword.toStdString(), options_.clock());
 }
 
 // --- Capture ---

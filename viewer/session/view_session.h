@@ -117,7 +117,7 @@ public:
     std::filesystem::path RecordingPath() const;
     // A new recording (kind Recording, "Record" folder) or capture (kind Capture,
     // "CapturePath") name of channel 0-3 or 255, with the camera name, the time and the
-    // keyword (kept for roll-over names when it is a recording). Empty when none can be made.
+    // keyword. A recording's later files are named as its first. Empty when none can be made.
     std::filesystem::path MakeFileName(int channel, dvr::MediaFileKind kind, const QString& keyword);
 
     // --- Capture (GUI thread) ---
@@ -153,8 +153,9 @@ signals:
     void MotionEvent(int view, bool on);
     void SensorEvent(int view, bool on);
     void ViewMessage(int view, int stringId);
-    // The view's recording is to stop (its video was lost, the disk is full, its file failed).
-    void RecordStop(int view);
+    // The view's recording is to stop (its video was lost, the disk is full, its file failed);
+    // `diskFull` when the disk has no more room.
+    void RecordStop(int view, bool diskFull = false);
     // Video came back to a view whose recording was stopped for its loss.
     void RecordResume(int view);
 
@@ -164,6 +165,7 @@ protected:
 private:
     // The stream, as the connection core hands it on (worker).
     void OnConnecting() override;
+    void OnStreamBegins() override;
     void OnConnectionLost() override;
     dvr::ReaderAction OnStatus(std::uint8_t code) override;
     dvr::ReaderAction OnWrongDevice() override;
@@ -213,8 +215,6 @@ private:
     std::atomic<bool> recordingFlag_{false};
     std::atomic<bool> recordingSuspended_{false};
     int recordingChannel_ = 0;  // the recorder's channel: the DVR channel, or 255
-    std::mutex keywordMutex_;
-    std::string keyword_;
 };
 
 }  // namespace viewer

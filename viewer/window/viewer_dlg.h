@@ -142,7 +142,8 @@ public:
     void OnSensorEvent(int view, bool on);
     void OnViewMessage(int view, int stringId);
     void ShowViewMessage(int view, const QString& text);
-    void OnRecordStop(int view);
+    // `diskFull`: the view's panel tells the user that the disk is full.
+    void OnRecordStop(int view, bool diskFull = false);
     void OnRecordRestart(int view);
     void OnRecordTimer(RecordTimer timer);
     void CheckRecordingEndTimes();

@@ -168,7 +168,7 @@ void CViewerDlg::CheckRecordingEndTimes() {
         KillRecordTimer(RecordTimer::RollOver);
 }
 
-void CViewerDlg::OnRecordStop(int view) {
+void CViewerDlg::OnRecordStop(int view, bool diskFull) {
     if (view < 0 || view >= kViews || !Session(view).RecordingFlag())
         return;  // the session reports every lost frame; only the first counts
     ViewRecording& entry = recordings_[view];
@@ -181,6 +181,8 @@ void CViewerDlg::OnRecordStop(int view) {
     if (entry.endType == media::RecordingEndType::Duration && !AnyRecording())
         KillRecordTimer(RecordTimer::Duration);
     entry.rollOverSeconds = 0;
+    if (diskFull)
+        ShowViewMessage(view, platform::LoadString(viewer_messages::kHddFull));
 }
 
 void CViewerDlg::OnRecordRestart(int view) {

@@ -272,6 +272,38 @@ TEST_F(AudioSessionTest, RecordsTheFramesOfTheRecordedChannelAsReceived) {
     EXPECT_EQ(ReadFile(dir / "quad.xvr"), both);
 }
 
+// Muting is for the speakers: a recording holds every frame the DVR sent, muted or not, with
+// a sound device or without one (where a channel turned off and on again stays muted).
+TEST_F(AudioSessionTest, MutedChannelsAreStillRecorded) {
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device ? "with a device" : "without a device");
+        capture = std::make_shared<AudioCapture>(AudioCapture::Options{!device, true, platform::kFullVolume});
+        const auto dir = testing_support::MakeTempDir("audio-muted");
+        dvr::RecordingFile file;
+        ASSERT_TRUE(file.Create(dir / "all.xvr"));
+        auto session = Make();
+        session->SetRecordFile(255, &file, true);
+        session->SetChannelMute(1, true);
+        session->SetChannelMute(0, true);  // the quad picture's sound too
+        ASSERT_EQ(session->Start(), 1);
+        auto stream = server.WaitForResponse(device ? 0 : 1);
+        ASSERT_NE(stream, nullptr);
+        const Bytes muted1 = AudioPayload(1, 1), heard = AudioPayload(2, 2), muted255 = AudioPayload(255, 3);
+        for (const Bytes* frame : {&muted1, &heard, &muted255})
+            stream->Send(Packet(*frame));
+        // The frame after them shows that all three were handled.
+        const Bytes last = AudioPayload(3, 4);
+        stream->Send(Packet(last));
+        ASSERT_TRUE(Eventually([&] { return session->QueuedChunks() == 2; })) << "only the heard frames are played";
+        ASSERT_EQ(session->Stop(), 1);
+        ASSERT_TRUE(file.Close());
+        Bytes all;
+        for (const Bytes* frame : {&muted1, &heard, &muted255, &last})
+            all.insert(all.end(), frame->begin(), frame->end());
+        EXPECT_EQ(ReadFile(dir / "all.xvr"), all);
+    }
+}
+
 TEST_F(AudioSessionTest, AFailedRecordingWriteIsReportedOnce) {
     capture = std::make_shared<AudioCapture>(AudioCapture::Options{true, false, 0});
     std::mutex mutex;

@@ -35,11 +35,7 @@ class ViewSessionTest : public ::testing::Test {
 protected:
     ViewSessionTest() {
         UseViewerTexts();
-        options_.timings.reconnectPause = 50ms;
-        options_.timings.readRetryWait = 10ms;
-        options_.timings.stopGrace = 0ms;
-        options_.timings.requestWait = 5s;
-        options_.timings.http = platform::HttpTimeouts{5s, 5s, 0ms};
+        options_.timings = TestViewTimings();
         options_.hasFreeSpace = [](const std::filesystem::path&) { return true; };
         // Every name a second later than the one before, so roll-over files differ.
         options_.clock = [this] {

@@ -61,10 +61,7 @@ class ViewerWindowTest : public ::testing::Test {
 protected:
     ViewerWindowTest() {
         UseViewerTexts();
-        options_.session.timings.reconnectPause = 50ms;
-        options_.session.timings.readRetryWait = 10ms;
-        options_.session.timings.stopGrace = 0ms;
-        options_.session.timings.http = platform::HttpTimeouts{5s, 5s, 0ms};
+        options_.session.timings = TestViewTimings();
         options_.session.hasFreeSpace = [](const std::filesystem::path&) { return true; };
         options_.session.clock = [this] {
             return std::chrono::system_clock::from_time_t(1164015000) + std::chrono::seconds(ticks_++);
