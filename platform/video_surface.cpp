@@ -1,5 +1,7 @@
 #include "platform/video_surface.h"
 
+#include "platform/video_surface_rows.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,10 +11,6 @@
 #include <QWidget>
 
 #include <libyuv/convert_argb.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -173,19 +171,21 @@ void RequestRepaint(const std::shared_ptr<WindowPresenter>& presenter) {
 }
 
 // The scaling: bilinear, centre-aligned (output i is sampled at input (i + 0.5) x in / out
-// - 0.5), with 8-bit weights that add up to 256, so that an area of one colour keeps it
-// exactly. Rows are filtered across first, each source row once, then two filtered rows are
-// mixed for each output row.
+// - 0.5). Rows are filtered across first, each source row once, then two filtered rows are
+// mixed for each output row (platform/video_surface_rows.h has the arithmetic).
 
 struct Tap {
     int index;   // the first of the two inputs
-    int weight;  // of the second, 0-255
+    int weight;  // of the second, in 1 / 2^bits
 };
 
 class Taps {
 public:
-    Taps(int from, int to)
-        : from_(from), step_((static_cast<std::int64_t>(from) << 16) / to), start_(step_ / 2 - 32768) {}
+    Taps(int from, int to, int bits)
+        : from_(from),
+          bits_(bits),
+          step_((static_cast<std::int64_t>(from) << 16) / to),
+          start_(step_ / 2 - 32768) {}
     Tap At(int i) const {
         const std::int64_t position = start_ + static_cast<std::int64_t>(i) * step_;
         if (position <= 0)
@@ -193,11 +193,12 @@ public:
         const int index = static_cast<int>(position >> 16);
         if (index >= from_ - 1)
             return {from_ - 1, 0};
-        return {index, static_cast<int>((position >> 8) & 0xFF)};
+        return {index, static_cast<int>((position & 0xFFFF) >> (16 - bits_))};
     }
 
 private:
     int from_;
+    int bits_;
     std::int64_t step_;  // 16.16 fixed point
     std::int64_t start_;
 };
@@ -206,70 +207,6 @@ template <typename T>
 void GrowTo(std::vector<T>& buffer, std::size_t size) {
     if (buffer.size() < size)
         buffer.resize(size);
-}
-
-std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int weight) {
-    std::uint32_t mixed = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t channel =
-            (((a >> shift) & 0xFF) * static_cast<std::uint32_t>(256 - weight) +
-             ((b >> shift) & 0xFF) * static_cast<std::uint32_t>(weight) + 128) >> 8;
-        mixed |= channel << shift;
-    }
-    return mixed;
-}
-
-// out[x] from in at column tap x: in[index] and in[index + 1] mixed by the weight. `in`
-// holds one pixel past the last index.
-void FilterRow(const std::uint32_t* in, const ScaleScratch& scratch, std::uint32_t* out, int width) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi16(128);
-    for (; x + 2 <= width; x += 2) {
-        const auto* columns = scratch.columns.data() + x;
-        const auto* weights = reinterpret_cast<const __m128i*>(scratch.weights.data()) + x;
-        // Each pair of neighbours as 16-bit channels, times (256 - w) for the first, w for the second.
-        const __m128i first = _mm_mullo_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + (columns[0] >> 8))), zero),
-            _mm_loadu_si128(weights));
-        const __m128i second = _mm_mullo_epi16(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + (columns[1] >> 8))), zero),
-            _mm_loadu_si128(weights + 1));
-        __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
-                                          _mm_add_epi16(second, _mm_srli_si128(second, 8)));
-        sums = _mm_srli_epi16(_mm_add_epi16(sums, round), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(sums, zero));
-    }
-#endif
-    for (; x < width; ++x) {
-        const std::uint32_t column = scratch.columns[static_cast<std::size_t>(x)];
-        out[x] = Mix(in[column >> 8], in[(column >> 8) + 1], static_cast<int>(column & 0xFF));
-    }
-}
-
-// out = upper x (256 - weight) + lower x weight, per channel.
-void BlendRows(const std::uint32_t* upper, const std::uint32_t* lower, int weight, std::uint32_t* out, int width) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi16(128);
-    const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
-    auto mix = [&](__m128i a, __m128i b) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, upperWeight), _mm_mullo_epi16(b, lowerWeight));
-        return _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
-    };
-    for (; x + 4 <= width; x += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        const __m128i low = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i high = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < width; ++x)
-        out[x] = Mix(upper[x], lower[x], weight);
 }
 
 }  // namespace
@@ -369,17 +306,15 @@ void ScaleYuy2Picture(const Yuy2Picture& picture, const QRect& source, std::uint
     const int converted = source.right() + 1 - begin;
     GrowTo(scratch.row, static_cast<std::size_t>(converted) + 1);
     GrowTo(scratch.filtered, 2 * outPixels);
-    GrowTo(scratch.columns, outPixels);
-    GrowTo(scratch.weights, 8 * outPixels);
-    const Taps columns(source.width(), outWidth);
+    GrowTo(scratch.first, outPixels);
+    GrowTo(scratch.weights, outPixels);
+    const Taps columns(source.width(), outWidth, 7);
     for (int x = 0; x < outWidth; ++x) {
         const Tap tap = columns.At(x);
-        scratch.columns[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(tap.index) << 8 |
-                                                        static_cast<std::uint32_t>(tap.weight);
-        std::uint16_t* weights = scratch.weights.data() + 8 * static_cast<std::size_t>(x);
-        std::fill_n(weights, 4, static_cast<std::uint16_t>(256 - tap.weight));
-        std::fill_n(weights + 4, 4, static_cast<std::uint16_t>(tap.weight));
+        scratch.first[static_cast<std::size_t>(x)] = tap.index;
+        scratch.weights[static_cast<std::size_t>(x)] = video_rows::ColumnWeights(tap.weight);
     }
+    const video_rows::Kernels kernels = video_rows::Best();
 
     // Two source rows filtered to the output width, by their row numbers in the source part.
     std::uint32_t* filtered[2] = {scratch.filtered.data(), scratch.filtered.data() + outPixels};
@@ -394,12 +329,13 @@ void ScaleYuy2Picture(const Yuy2Picture& picture, const QRect& source, std::uint
         // libyuv's ARGB is Qt's RGB32 in memory: blue, green, red, alpha bytes.
         libyuv::YUY2ToARGB(yuy2, 0, reinterpret_cast<std::uint8_t*>(scratch.row.data()), 0, converted, 1);
         scratch.row[static_cast<std::size_t>(converted)] = scratch.row[static_cast<std::size_t>(converted) - 1];
-        FilterRow(scratch.row.data() + skip, scratch, filtered[slot], outWidth);
+        video_rows::FilterRow(kernels, scratch.row.data() + skip, scratch.first.data(), scratch.weights.data(),
+                              filtered[slot], outWidth);
         filteredRow[slot] = row;
         return filtered[slot];
     };
 
-    const Taps rows(source.height(), size.height());
+    const Taps rows(source.height(), size.height(), 8);
     for (int y = 0; y < size.height(); ++y) {
         const Tap tap = rows.At(y);
         auto* line = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * outPitch);
@@ -408,7 +344,7 @@ void ScaleYuy2Picture(const Yuy2Picture& picture, const QRect& source, std::uint
             std::copy_n(upper, outPixels, line);
         } else {
             const std::uint32_t* lower = filteredFor(tap.index + 1, tap.index);
-            BlendRows(upper, lower, tap.weight, line, outWidth);
+            video_rows::BlendRows(kernels, upper, lower, tap.weight, line, outWidth);
         }
     }
 }

@@ -51,8 +51,8 @@ struct Yuy2Picture {
 struct ScaleScratch {
     std::vector<std::uint32_t> row;       // one converted source row and one pixel more
     std::vector<std::uint32_t> filtered;  // two source rows filtered to the output width
-    std::vector<std::uint32_t> columns;   // per output column: first input << 8 | weight
-    std::vector<std::uint16_t> weights;   // per output column: 256 - weight four times, weight four times
+    std::vector<std::int32_t> first;      // per output column: its first input
+    std::vector<std::uint64_t> weights;   // per output column: the weights of its two inputs
 };
 
 class VideoSurface {
