@@ -1,6 +1,5 @@
 #include "media/display/video_manager_core.h"
 
-#include "media/decoder/video_decoder.h"
 #include "media/display/yuy2_to_rgb.h"
 #include "platform/message_box.h"
 
@@ -192,16 +191,7 @@ void CVideoManagerCore::DrawViews(int layout, int channel, const ZoomParams& zoo
 
 int CVideoManagerCore::DecodeAndShow(int layout, int channel, const std::uint8_t* data, int length,
                                      const ZoomParams& zoom) {
-    if (!ValidSlot(channel))
-        return 0;
-    std::lock_guard lock(lock_);
-    const int status = VideoDecoderDecodeFrame(channel, data, length);
-    layout_ = layout;
-    if (status != VDEC_OK)
-        return 0;
-    if (surfacesReady_)
-        DrawViews(layout, channel, zoom);
-    return 1;
+    return DecodeAndDraw(layout, channel, data, length, 1, [&] { DrawViews(layout, channel, zoom); });
 }
 
 void CVideoManagerCore::Redraw(int channel, const ZoomParams& zoom) {

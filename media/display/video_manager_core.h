@@ -11,6 +11,7 @@
 // Two threads use a manager: the receiving or playing thread decodes and draws, the GUI thread
 // redraws and copies pictures. One lock of the manager's own keeps decoding, drawing and
 // copying apart. The decoder is process-wide: one manager at a time uses it.
+#include "media/decoder/video_decoder.h"
 #include "media/display/channel_view.h"
 #include "platform/dib.h"
 
@@ -124,6 +125,11 @@ protected:
     // Draws copy `slot` (its quarter `quarter` in quad layout) into `target`, or black when
     // there is no copy of the current size.
     void DrawCopy(int slot, bool quad, int quarter, QPainter& target) const;
+    // Takes the lock, decodes `data` into decoder channel `channel` `times` times (the last
+    // result counts) and stores the layout whatever the result; when the decoder returned
+    // VDEC_OK and the surfaces are ready, draws with `draw`. 0 when it did not, else 1.
+    template <typename DrawFn>
+    int DecodeAndDraw(int layout, int channel, const std::uint8_t* data, int length, int times, DrawFn draw);
 
     mutable std::mutex lock_;
     std::vector<std::atomic<int>> visible_;     // single words, read at drawing time
@@ -145,5 +151,22 @@ private:
     int outputHeight_ = 0;
     std::vector<std::unique_ptr<CChannelView>> views_;
 };
+
+template <typename DrawFn>
+int CVideoManagerCore::DecodeAndDraw(int layout, int channel, const std::uint8_t* data, int length, int times,
+                                     DrawFn draw) {
+    if (!ValidSlot(channel))
+        return 0;
+    std::lock_guard lock(lock_);
+    int status = 0;
+    for (int i = 0; i < times; ++i)
+        status = VideoDecoderDecodeFrame(channel, data, length);
+    layout_ = layout;
+    if (status != VDEC_OK)
+        return 0;
+    if (surfacesReady_)
+        draw();
+    return 1;
+}
 
 }  // namespace media

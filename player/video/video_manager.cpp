@@ -1,7 +1,5 @@
 #include "player/video/video_manager.h"
 
-#include "media/decoder/video_decoder.h"
-
 namespace player {
 
 namespace {
@@ -25,19 +23,9 @@ void CVideoManager::DrawTiles(int layout, int tile, int source) {
 }
 
 int CVideoManager::DecodeTile(int layout, int tile, const std::uint8_t* data, int length) {
-    if (!ValidSlot(tile))
-        return 0;
-    std::lock_guard lock(lock_);
     // The decoder hands out a channel's previous picture on each call: the second call with
     // the same frame makes this frame's own picture the tile's output.
-    VideoDecoderDecodeFrame(tile, data, length);
-    const int status = VideoDecoderDecodeFrame(tile, data, length);
-    layout_ = layout;
-    if (status != VDEC_OK)
-        return 0;
-    if (surfacesReady_)
-        DrawTiles(layout, tile, tile);
-    return 1;
+    return DecodeAndDraw(layout, tile, data, length, 2, [&] { DrawTiles(layout, tile, tile); });
 }
 
 void CVideoManager::RedrawTile(int tile) {
