@@ -90,6 +90,8 @@ class Anchor {
 public:
     Anchor(const std::filesystem::path& clip, double seconds) {
         process_.setProgram(QStringLiteral("ffmpeg"));
+        // A looped clip's time stamps go back at every turn: ffmpeg's complaints are not wanted.
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.setArguments({"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-threads", "1",
                                "-stream_loop", "-1", "-i", QString::fromStdString(clip.string()), "-t",
                                QString::number(seconds), "-f", "null", "-", "-progress", "pipe:1", "-stats_period",

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Two builds' live_bench in turns, one round each time, so that both see the same machine:
+# prints each build's ratios (window / ffmpeg) and processor time per picture, median [range].
+#   live_compare.sh BEFORE_LIVE_BENCH AFTER_LIVE_BENCH [tavo|brenlo|zelpo] [seconds] [rounds]
+set -euo pipefail
+before=$1 after=$2 program=${3:-tavo} seconds=${4:-10} rounds=${5:-5}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+for ((round = 1; round <= rounds; round++)); do
+  for build in before after; do
+    bench=$before
+    [ "$build" = after ] && bench=$after
+    "$bench" "$program" "$seconds" 1 2>/dev/null >"$out/$build.$round"
+    grep -h '^machine' "$out/$build.$round" >>"$out/machines"
+  done
+done
+
+# The value before the bracket of a line of one round's report.
+column() { grep -h "$1" "$out"/"$2".* | sed -E "s/.*$1 *([0-9.]+).*/\1/"; }
+summary() {
+  sort -n | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f [%.3f-%.3f]", m, v[1], v[NR] }'
+}
+echo "$program, $rounds rounds of $seconds s, builds in turns; loads seen:"
+sed -E 's/.*load 1\/5\/15 min: //' "$out/machines" | tr '\n' ';' && echo
+head -1 "$out/machines" | sed -E 's/, load.*//'
+for build in before after; do
+  printf '%-6s ratio window / ffmpeg %s, window %s ms per picture shown, ffmpeg %s ms per picture\n' "$build" \
+    "$(column 'ratio window / ffmpeg:' "$build" | summary)" \
+    "$(column 'window:' "$build" | summary)" \
+    "$(column 'ffmpeg:' "$build" | summary)"
+done
