@@ -38,7 +38,8 @@ struct SurfaceMark {
 };
 
 // A picture in packed YUY2 (Y0 U Y1 V for each pixel pair, BT.601 studio range), rows top
-// down. `pitch` may be any multiple of a line's bytes: twice the line shows every second line.
+// down, each row whole pixel pairs (an odd width's last pixel has its pair's four bytes).
+// `pitch` may be any multiple of a line's bytes: twice the line shows every second line.
 struct Yuy2Picture {
     const std::uint8_t* bits = nullptr;
     int pitch = 0;  // bytes from one row to the next
