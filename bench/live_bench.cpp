@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -92,6 +95,8 @@ public:
         process_.setProgram(QStringLiteral("ffmpeg"));
         // A looped clip's time stamps go back at every turn: ffmpeg's complaints are not wanted.
         process_.setStandardErrorFile(QProcess::nullDevice());
+        // Ends with the bench, however the bench ends.
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.setArguments({"-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-threads", "1",
                                "-stream_loop", "-1", "-i", QString::fromStdString(clip.string()), "-t",
                                QString::number(seconds), "-f", "null", "-", "-progress", "pipe:1", "-stats_period",

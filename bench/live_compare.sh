@@ -13,11 +13,12 @@ for ((round = 1; round <= rounds; round++)); do
     [ "$build" = after ] && bench=$after
     "$bench" "$program" "$seconds" 1 2>/dev/null >"$out/$build.$round"
     grep -h '^machine' "$out/$build.$round" >>"$out/machines"
+    printf 'round %d %-6s %s\n' "$round" "$build" "$(grep -h 'ratio' "$out/$build.$round" | sed -E 's/ *\[.*//')"
   done
 done
 
 # The value before the bracket of a line of one round's report.
-column() { grep -h "$1" "$out"/"$2".* | sed -E "s/.*$1 *([0-9.]+).*/\1/"; }
+column() { grep -h "$1" "$out"/"$2".* | sed -E "s|.*$1 *([0-9.]+).*|\1|"; }
 summary() {
   sort -n | awk '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
