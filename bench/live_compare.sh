@@ -7,18 +7,25 @@ before=$1 after=$2 program=${3:-tavo} seconds=${4:-10} rounds=${5:-5}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# The value after a label in the given reports.
+column() {
+  local label=$1
+  shift
+  grep -h "$label" "$@" | sed -E "s|.*$label *([0-9.]+).*|\1|"
+}
+
 for ((round = 1; round <= rounds; round++)); do
   for build in before after; do
     bench=$before
     [ "$build" = after ] && bench=$after
     "$bench" "$program" "$seconds" 1 2>/dev/null >"$out/$build.$round"
     grep -h '^machine' "$out/$build.$round" >>"$out/machines"
-    printf 'round %d %-6s %s\n' "$round" "$build" "$(grep -h 'ratio' "$out/$build.$round" | sed -E 's/ *\[.*//')"
+    printf 'round %d %-6s %s; window %s ms, ffmpeg %s ms per picture\n' "$round" "$build" \
+      "$(column 'ratio window / ffmpeg:' "$out/$build.$round")" "$(column '  window:' "$out/$build.$round")" \
+      "$(column '  ffmpeg:' "$out/$build.$round")"
   done
 done
 
-# The value before the bracket of a line of one round's report.
-column() { grep -h "$1" "$out"/"$2".* | sed -E "s|.*$1 *([0-9.]+).*|\1|"; }
 summary() {
   sort -n | awk '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
@@ -29,7 +36,7 @@ sed -E 's/.*load 1\/5\/15 min: //' "$out/machines" | tr '\n' ';' && echo
 head -1 "$out/machines" | sed -E 's/, load.*//'
 for build in before after; do
   printf '%-6s ratio window / ffmpeg %s, window %s ms per picture shown, ffmpeg %s ms per picture\n' "$build" \
-    "$(column 'ratio window / ffmpeg:' "$build" | summary)" \
-    "$(column 'window:' "$build" | summary)" \
-    "$(column 'ffmpeg:' "$build" | summary)"
+    "$(column 'ratio window / ffmpeg:' "$out/$build".* | summary)" \
+    "$(column '  window:' "$out/$build".* | summary)" \
+    "$(column '  ffmpeg:' "$out/$build".* | summary)"
 done
