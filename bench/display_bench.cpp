@@ -1,11 +1,13 @@
-// The display's work per picture, as a ratio of processor time to anchors measured in the
-// same rounds:
+// The display's work per picture, as ratios of processor time to two anchors measured in the
+// same rounds, libswscale and libyuv:
 //  - YUY2 to RGB of a 720 x 480 picture: our capture conversion (24-bit bottom-up) and our
-//    32-bit row conversion, against libswscale and libyuv doing the same;
+//    32-bit row conversion, against both doing the same;
 //  - the display path, a picture's part converted and scaled to a window of the programs'
 //    sizes: the video surface's one pass, against libswscale converting and scaling
-//    bilinearly in one call, and beside it how it was done before (our 32-bit conversion,
-//    then Qt's smooth scaling at paint time) and libyuv's convert-then-scale.
+//    bilinearly in one call and libyuv converting, then scaling (its ARGB scaler's weights
+//    add up to 127/128, which darkens every pixel: the surface does not use it), and beside
+//    them how it was done before (our 32-bit conversion, then Qt's smooth scaling at paint
+//    time).
 // Rounds take turns, so that the load of a shared machine falls on all alike; each line gives
 // the median and range of the rounds.
 //   display_bench [seconds, default 4] [rounds, default 7]
@@ -68,10 +70,10 @@ struct Variant {
     std::string name;
     std::function<void(int picture)> run;
     std::vector<double> nanoseconds;  // per picture, one value a round
-    std::vector<double> ratios;       // to the group's anchor, one a round
+    std::vector<double> ratios[2];    // to each of the group's anchors, one a round
 };
 
-// Variants compared with the first of them, the anchor.
+// Variants compared with the first two of them, the anchors (libswscale, then libyuv).
 struct Group {
     std::string title;
     std::vector<Variant> variants;
@@ -218,6 +220,13 @@ int main(int argc, char** argv) {
                                       swscale(anchor, firstPixel(p, source), 2 * kStep, source.height(),
                                               b.window.bits(), outStride);
                                   });
+        group.variants.emplace_back("libyuv: to ARGB, ARGBScale (darkens 1/128)", [&, source, outStride](int p) {
+                                      libyuv::YUY2ToARGB(firstPixel(p, source), 2 * kStep, b.converted.data(),
+                                                         source.width() * 4, source.width(), source.height());
+                                      libyuv::ARGBScale(b.converted.data(), source.width() * 4, source.width(),
+                                                        source.height(), b.window.bits(), outStride,
+                                                        b.window.width(), b.window.height(), libyuv::kFilterBilinear);
+                                  });
         group.variants.emplace_back("ours: the video surface's one pass", [&, source, outStride](int p) {
                                       platform::ScaleYuy2Picture(surfaceRows(p), source, b.window.bits(), outStride,
                                                                  b.window.size(), b.scratch);
@@ -236,13 +245,6 @@ int main(int argc, char** argv) {
                                       painter.setRenderHint(QPainter::SmoothPixmapTransform);
                                       painter.drawImage(b.window.rect(), part);
                                   });
-        group.variants.emplace_back("libyuv: to ARGB, then ARGBScale bilinear", [&, source, outStride](int p) {
-                                      libyuv::YUY2ToARGB(firstPixel(p, source), 2 * kStep, b.converted.data(),
-                                                         source.width() * 4, source.width(), source.height());
-                                      libyuv::ARGBScale(b.converted.data(), source.width() * 4, source.width(),
-                                                        source.height(), b.window.bits(), outStride,
-                                                        b.window.width(), b.window.height(), libyuv::kFilterBilinear);
-                                  });
         groups.push_back(std::move(group));
     }
 
@@ -254,7 +256,9 @@ int main(int argc, char** argv) {
             for (Variant& variant : group.variants)
                 variant.nanoseconds.push_back(NanosecondsPerPicture(seconds / rounds, variant.run));
             for (Variant& variant : group.variants)
-                variant.ratios.push_back(variant.nanoseconds.back() / group.variants.front().nanoseconds.back());
+                for (int anchor = 0; anchor < 2; ++anchor)
+                    variant.ratios[anchor].push_back(variant.nanoseconds.back() /
+                                                     group.variants[static_cast<std::size_t>(anchor)].nanoseconds.back());
         }
     for (const Group& group : groups) {
         std::printf("\n%s\n", group.title.c_str());
@@ -262,9 +266,10 @@ int main(int argc, char** argv) {
             const bench::Spread time = bench::SpreadOf(variant.nanoseconds);
             std::printf("  %-44s %8.0f us/picture [%.0f-%.0f]", variant.name.c_str(), time.median / 1e3,
                         time.low / 1e3, time.high / 1e3);
-            if (&variant != &group.variants.front())
-                std::printf("   time / %s: %s", group.variants.front().name.c_str(),
-                            bench::Format(bench::SpreadOf(variant.ratios)).c_str());
+            const auto index = static_cast<std::size_t>(&variant - group.variants.data());
+            for (std::size_t anchor = 0; anchor < 2 && anchor < index; ++anchor)
+                std::printf("   time / %s: %s", anchor == 0 ? "libswscale" : "libyuv",
+                            bench::Format(bench::SpreadOf(variant.ratios[anchor])).c_str());
             std::printf("\n");
         }
     }
