@@ -1,18 +1,20 @@
-// How fast the packet reader gets through a large synthetic DVR stream, as a ratio to
-// memcpy of the same bytes measured in the same run. Reads come in the sizes a socket
-// hands over; every payload reaches a handler that touches it.
+// How fast the packet reader gets through a large synthetic DVR stream, as a ratio of
+// processor time to a plain pass that reads every byte of the same stream. Like with like:
+// reads come in the sizes a socket hands over, and the reader's handler reads every payload
+// byte the same way the plain pass reads every stream byte. Rounds take turns; each line
+// gives the median and range of the rounds.
+//   bench_packet_reader [rounds, default 7]
+#include "bench/rounds.h"
 #include "dvr/packet_reader.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // About `bytes` of stream: video frames of 2-60 KiB in 32-byte units, an audio frame now and
 // then, and a few bytes of garbage between some packets.
@@ -42,48 +44,67 @@ std::vector<std::uint8_t> MakeStream(std::size_t bytes) {
     return stream;
 }
 
+// The one way both sides read bytes.
+[[gnu::noinline]] std::uint64_t SumBytes(std::span<const std::uint8_t> bytes) {
+    std::uint64_t sum = 0;
+    for (std::uint8_t b : bytes)
+        sum += b;
+    return sum;
+}
+
 template <typename Body>
-double BestSeconds(int rounds, Body body) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+double CpuSeconds(Body body) {
+    const double start = bench::ProcessCpuSeconds();
+    body();
+    return bench::ProcessCpuSeconds() - start;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::vector<std::uint8_t> stream = MakeStream(128u << 20);
-    std::vector<std::uint8_t> copy(stream.size());
     const double mib = static_cast<double>(stream.size()) / (1 << 20);
-    constexpr int kRounds = 5;
+    const std::size_t readSizes[] = {1460, 4096, 65536};
 
-    const double copySeconds = BestSeconds(kRounds, [&] {
-        std::memcpy(copy.data(), stream.data(), stream.size());
-        asm volatile("" : : "r"(copy.data()) : "memory");
+    std::uint64_t checksum = 0;
+    std::uint64_t packets = 0;
+    dvr::StreamPacketReader reader([&](const dvr::StreamPacket& p) {
+        ++packets;
+        checksum += SumBytes(p.payload);
+        return dvr::ReaderAction::Continue;
     });
-    std::printf("stream: %.0f MiB; memcpy: %.0f MiB/s\n", mib, mib / copySeconds);
-
-    for (std::size_t readSize : {std::size_t{1460}, std::size_t{4096}, std::size_t{65536}}) {
-        std::uint64_t packets = 0;
-        std::uint64_t checksum = 0;
-        dvr::StreamPacketReader reader([&](const dvr::StreamPacket& p) {
-            ++packets;
-            checksum += p.payload[0] + p.payload[p.payload.size() - 1];
-            return dvr::ReaderAction::Continue;
-        });
-        const double seconds = BestSeconds(kRounds, [&] {
-            reader.Reset();
-            for (std::size_t at = 0; at < stream.size(); at += readSize) {
-                reader.Feed(std::span(stream).subspan(at, std::min(readSize, stream.size() - at)));
-            }
-        });
-        std::printf("reads of %6zu bytes: %7.0f MiB/s, %.2f x the time of memcpy (%llu packets, %llu)\n", readSize,
-                    mib / seconds, seconds / copySeconds, static_cast<unsigned long long>(packets / kRounds),
-                    static_cast<unsigned long long>(checksum % 1000));
+    std::vector<double> plainSeconds;
+    std::vector<std::vector<double>> readerSeconds(std::size(readSizes)), ratios(std::size(readSizes));
+    for (int round = 0; round < rounds; ++round) {
+        plainSeconds.push_back(CpuSeconds([&] {
+            for (std::size_t at = 0; at < stream.size(); at += 65536)
+                checksum += SumBytes(std::span(stream).subspan(at, std::min<std::size_t>(65536, stream.size() - at)));
+        }));
+        for (std::size_t i = 0; i < std::size(readSizes); ++i) {
+            const std::size_t readSize = readSizes[i];
+            readerSeconds[i].push_back(CpuSeconds([&] {
+                reader.Reset();
+                for (std::size_t at = 0; at < stream.size(); at += readSize)
+                    reader.Feed(std::span(stream).subspan(at, std::min(readSize, stream.size() - at)));
+            }));
+            ratios[i].push_back(readerSeconds[i].back() / plainSeconds.back());
+        }
     }
+
+    std::printf("%s\n", bench::MachineLine().c_str());
+    const bench::Spread plain = bench::SpreadOf(plainSeconds);
+    std::printf("stream: %.0f MiB, %llu packets; %d interleaved rounds (median [range])\n", mib,
+                static_cast<unsigned long long>(packets / static_cast<std::uint64_t>(rounds)), rounds);
+    std::printf("plain pass reading every byte:     %6.0f MiB/s [%.0f-%.0f]\n", mib / plain.median, mib / plain.high,
+                mib / plain.low);
+    for (std::size_t i = 0; i < std::size(readSizes); ++i) {
+        const bench::Spread seconds = bench::SpreadOf(readerSeconds[i]);
+        std::printf("reader, reads of %6zu bytes:       %6.0f MiB/s [%.0f-%.0f], time / plain pass: %s\n",
+                    readSizes[i], mib / seconds.median, mib / seconds.high, mib / seconds.low,
+                    bench::Format(bench::SpreadOf(ratios[i])).c_str());
+    }
+    std::printf("(checksum %llu)\nload after: %s\n", static_cast<unsigned long long>(checksum % 1000),
+                bench::LoadAverage().c_str());
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "media/display/channel_view.h"
 
-#include "media/display/yuy2_to_rgb.h"
-
 #include <QColor>
 
 #include <algorithm>
@@ -108,26 +106,12 @@ PixelRect CChannelView::ZoomRect(int layout, int index, const PixelRect& zoom) c
             ClampTo(bottom, 0, surfaceHeight_)};
 }
 
-// Converts the rows and columns of sourceRect_ into the surface frame. Surface row r shows
-// picture line r, or line 2r on a half-height surface.
-void CChannelView::CopyRows(const VideoSurface::Frame& frame, const std::uint8_t* picture) const {
-    const int lineBytes = sourceLineBytes_ >= bytesPerLine_ ? sourceLineBytes_ : bytesPerLine_;
-    const std::size_t pictureStep = static_cast<std::size_t>(lineBytes) * (fullHeight_ ? 1 : 2);
-    const int begin = sourceRect_.left & ~1;  // conversion starts on a pixel pair
-    for (int r = sourceRect_.top; r < sourceRect_.bottom; ++r) {
-        ConvertYuy2Row(picture + static_cast<std::size_t>(r) * pictureStep, width_, begin, sourceRect_.right,
-                       frame.bits + static_cast<std::size_t>(r) * frame.pitch + static_cast<std::size_t>(begin) * 4,
-                       RgbLayout::Bgrx32);
-    }
-}
-
 int CChannelView::DrawFrame(int layout, int index, const std::uint8_t* picture, const ZoomParams& zoom,
                             int recordMark) {
     if (!ready_)
         return kDrawNotReady;
     sourceRect_ = {kBorder, kBorder, width_ - kBorder, surfaceHeight_ - kBorder};
-    const std::optional<VideoSurface::Frame> frame = surface_.Lock();
-    if (!frame) {
+    if (surface_.IsLost()) {
         surface_.Restore();
         return kDrawLost;
     }
@@ -146,19 +130,24 @@ int CChannelView::DrawFrame(int layout, int index, const std::uint8_t* picture, 
             return kDrawDone;  // a hidden or minimised window: nothing to map the zoom from
         sourceRect_ = ZoomRect(layout, index, zoomRect);
     }
-    // Nothing to show, or a picture or surface of another size than the one stored.
-    if (clientEmpty || sourceRect_.IsEmpty() || picture == nullptr || sourceRect_.left < 0 || sourceRect_.top < 0 ||
-        frame->width != width_ || frame->height != surfaceHeight_ || sourceRect_.right > width_ ||
-        sourceRect_.bottom > surfaceHeight_)
+    // Nothing to show, or a part outside the picture.
+    if (clientEmpty || sourceRect_.IsEmpty() || picture == nullptr || bytesPerLine_ == 0 || sourceRect_.left < 0 ||
+        sourceRect_.top < 0 || sourceRect_.right > width_ || sourceRect_.bottom > surfaceHeight_)
         return kDrawDone;
 
-    CopyRows(*frame, picture);
+    // Surface row r shows picture line r, or line 2r on a half-height surface.
+    const int lineBytes = sourceLineBytes_ >= bytesPerLine_ ? sourceLineBytes_ : bytesPerLine_;
+    const platform::Yuy2Picture rows{picture, lineBytes * (fullHeight_ ? 1 : 2), width_, surfaceHeight_};
     std::optional<platform::SurfaceMark> mark;
     if (recordMark != 0 && !zoomInForce)
         mark = RecordMark(clientRect_.right - clientRect_.left);
     const QRect source(sourceRect_.left, sourceRect_.top, sourceRect_.right - sourceRect_.left,
                        sourceRect_.bottom - sourceRect_.top);
-    surface_.Present(source, QSize(clientRect_.right - clientRect_.left, clientRect_.bottom - clientRect_.top), mark);
+    const QSize client(clientRect_.right - clientRect_.left, clientRect_.bottom - clientRect_.top);
+    if (!surface_.Draw(rows, source, client, mark)) {
+        surface_.Restore();
+        return kDrawLost;
+    }
     return kDrawDone;
 }
 

@@ -3,9 +3,10 @@
 // quad picture) shown stretched over the window, with a 10-pixel border cut off, the user's
 // digital zoom and the red record mark.
 //
-// The view keeps a video surface of the picture's size (half height for full-resolution
-// pictures, which show every second line). Drawing converts the part of the picture to be
-// shown into the surface's frame and presents it; the window paints it on the GUI thread.
+// The view keeps a video surface for pictures of its size (half height for full-resolution
+// pictures, which show every second line). Drawing hands the part of the picture to be shown
+// to the surface, which converts and scales it to the window's size; the window paints it on
+// the GUI thread.
 // The view has no lock: its owner serialises every call.
 #include "platform/video_surface.h"
 
@@ -93,7 +94,6 @@ public:
 private:
     PixelRect QuarterRect(int index) const;
     PixelRect ZoomRect(int layout, int index, const PixelRect& zoom) const;
-    void CopyRows(const platform::VideoSurface::Frame& frame, const std::uint8_t* picture) const;
 
     platform::VideoSurface surface_;
     int fullHeight_ = 1;

@@ -1,26 +1,13 @@
 #include "viewer/session/multi_video_manager.h"
 
 #include "media/decoder/video_decoder.h"
-#include "media/display/video_manager.h"
+#include "media/display/video_manager_core.h"
+
+#include <QPainter>
 
 namespace viewer {
 
 std::mutex g_decodeMutex;
-
-namespace {
-
-constexpr std::size_t kRgbBytes =
-    static_cast<std::size_t>(CMultiVideoManager::kOutputWidth) * CMultiVideoManager::kOutputHeight * 3;
-
-platform::BitmapInfoHeader OutputHeader() {
-    platform::BitmapInfoHeader header;
-    header.biWidth = CMultiVideoManager::kOutputWidth;
-    header.biHeight = CMultiVideoManager::kOutputHeight;
-    header.biSizeImage = static_cast<std::uint32_t>(kRgbBytes);
-    return header;
-}
-
-}  // namespace
 
 CMultiVideoManager::CMultiVideoManager() {
     for (auto& view : views_)
@@ -132,45 +119,33 @@ void CMultiVideoManager::DrawView(int layout, int channel, int view, const media
     const int index = quad ? channel : view;
     media::ZoomParams viewZoom = zoom;
     viewZoom.channel = zoom.channel == view ? index : -1;
-    media::CChannelView& channelView = View(view);
-    const int drawLayout = quad ? media::kLayoutQuad : kLayoutSingle;
-    if (channelView.DrawFrame(drawLayout, index, picture, viewZoom, 0) == media::kDrawLost)
-        channelView.DrawFrame(drawLayout, index, picture, viewZoom, 0);
+    media::DrawWithRetry(View(view), quad ? media::kLayoutQuad : kLayoutSingle, index, picture, viewZoom, 0);
 }
 
 platform::BitmapInfoHeader CMultiVideoManager::GetViewBitmap(int channel, int view, QImage& target) {
-    const platform::BitmapInfoHeader header = OutputHeader();
+    const platform::BitmapInfoHeader header = media::RgbHeader(kOutputWidth, kOutputHeight);
     if (!ValidView(view))
         return header;
     const auto v = static_cast<std::size_t>(view);
-    std::vector<std::uint8_t>& copy = rgbPictures_[v];
-    if (ready_[v] && outputs_[v] != nullptr) {
-        copy.assign(kRgbBytes, 0);
-        media::ConvertToRgb24(header, outputs_[v], copy.data());
-    }
+    media::RgbCopy& copy = copies_[v];
+    if (ready_[v] && outputs_[v] != nullptr)
+        copy.Make(outputs_[v], kOutputWidth, kOutputHeight);
     const int w = width_[v];
     const int h = height_[v];
-    if (copy.size() != kRgbBytes || w <= 40 || h <= 40)
+    const bool quad = layout_[v] == kLayoutQuad;
+    if (!copy.Matches(kOutputWidth, kOutputHeight) || w <= 40 || h <= 40)
         return header;
-    const QImage whole =
-        QImage(copy.data(), kOutputWidth, kOutputHeight, kOutputWidth * 3, QImage::Format_BGR888).mirrored();
-    QRect source;
-    if (layout_[v] != kLayoutQuad) {
-        source = QRect(10, 10, w - 20, h - 20);
-    } else if (channel >= 0 && channel <= 3) {
-        const int left = (channel % 2 == 0) ? 10 : w / 2 + 10;
-        const int top = (channel < 2) ? 10 : h / 2 + 10;
-        source = QRect(left, top, w / 2 - 20, h / 2 - 20);
-    } else {
+    if (quad && (channel < 0 || channel > 3))
         return header;  // no such quarter: the target is left as it is
-    }
-    target = whole.copy(source).scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    target = QImage(w, h, QImage::Format_RGB32);
+    QPainter painter(&target);
+    copy.Draw(media::CaptureRegion(w, h, quad, channel), target.rect(), painter);
     return header;
 }
 
 const std::vector<std::uint8_t>& CMultiVideoManager::RgbPicture(int view) const {
     static const std::vector<std::uint8_t> none;
-    return ValidView(view) ? rgbPictures_[static_cast<std::size_t>(view)] : none;
+    return ValidView(view) ? copies_[static_cast<std::size_t>(view)].bytes : none;
 }
 
 int CMultiVideoManager::Width(int view) const { return ValidView(view) ? width_[static_cast<std::size_t>(view)] : 0; }

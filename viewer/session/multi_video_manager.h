@@ -8,6 +8,7 @@
 // makes, sizes or releases a view's surfaces is made with g_decodeMutex held, from whatever
 // thread (the sixteen view sessions' workers and the main window's thread).
 #include "media/display/channel_view.h"
+#include "media/display/video_manager_core.h"
 #include "platform/dib.h"
 
 #include <QImage>
@@ -78,7 +79,7 @@ private:
     // Draws the view's output picture with its stored layout; kDrawLost retried once.
     void DrawView(int layout, int channel, int view, const media::ZoomParams& zoom);
 
-    std::array<std::vector<std::uint8_t>, kViews> rgbPictures_;
+    std::array<media::RgbCopy, kViews> copies_;
     std::array<int, kViews> height_{};
     std::array<int, kViews> width_{};
     std::array<int, kViews> ready_{};

@@ -2,8 +2,7 @@
 
 #include "media/decoder/video_decoder.h"
 #include "platform/message_box.h"
-#include "tests/media/display/fake_decoder.h"
-#include "tests/media/display/yuy2_picture.h"
+#include "tests/media/display/manager_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QPainter>
@@ -23,58 +22,11 @@ namespace {
 
 constexpr ZoomParams kNoZoom{};
 
-class VideoManagerTest : public ::testing::Test {
+class VideoManagerTest : public ManagerFixture<CVideoManager, 4> {
 protected:
-    void SetUp() override {
-        fake_decoder::Reset();
-        for (auto& window : windows_) {
-            window = std::make_unique<QWidget>();
-            window->resize(200, 150);
-            window->show();
-        }
-        manager_ = std::make_unique<CVideoManager>();
-    }
-
-    void TearDown() override {
-        manager_->Shutdown();
-        manager_.reset();
-        fake_decoder::Reset();
-    }
-
-    // What the session does when the first frame of a picture format arrives.
-    void Start(int formatIndex) {
-        for (int c = 0; c < 4; ++c)
-            manager_->SetChannelWindow(c, windows_[c].get());
-        manager_->SetPictureFormat(formatIndex);
-        for (int c = 0; c < 4; ++c)
-            ASSERT_EQ(manager_->CreateChannelSurfaces(c), 1);
-        manager_->InitDecoder();
-        ASSERT_EQ(manager_->OpenDecoder(), VDEC_OK);
-        for (int c = 0; c < 4; ++c)
-            manager_->SetChannelSize(c, 200, 150);
-    }
-
-    // A decoder frame carrying a picture of the opened coded size.
-    static std::vector<std::uint8_t> Frame(const std::function<Yuv(int, int)>& colour) {
-        const auto& state = fake_decoder::State();
-        return fake_decoder::PictureFrame(MakePicture(state.codedWidth, state.codedHeight, colour));
-    }
-
-    // Quarters in the given colours, over the opened picture size.
-    std::vector<std::uint8_t> QuadFrame(std::array<Yuv, 4> colours) const {
-        const int w = manager_->GetPictureWidth();
-        const int h = manager_->GetPictureHeight();
-        return Frame([=](int x, int line) { return colours[(line >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)]; });
-    }
-
     int Show(int layout, int channel, const std::vector<std::uint8_t>& frame, const ZoomParams& zoom = kNoZoom) {
         return manager_->DecodeAndShow(layout, channel, frame.data(), static_cast<int>(frame.size()), zoom);
     }
-
-    QImage Window(int channel) { return Shown(*windows_[static_cast<std::size_t>(channel)]); }
-
-    std::array<std::unique_ptr<QWidget>, 4> windows_;
-    std::unique_ptr<CVideoManager> manager_;
 };
 
 // What a window shows in its middle.

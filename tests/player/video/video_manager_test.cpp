@@ -1,8 +1,7 @@
 #include "player/video/video_manager.h"
 
 #include "media/decoder/video_decoder.h"
-#include "tests/media/display/fake_decoder.h"
-#include "tests/media/display/yuy2_picture.h"
+#include "tests/media/display/manager_fixture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,54 +19,14 @@ namespace {
 constexpr media::ZoomParams kNoZoom{};
 constexpr int kQuad = media::kLayoutQuad;
 
-class PlayerVideoTest : public ::testing::Test {
+class PlayerVideoTest : public ManagerFixture<player::CVideoManager, 16> {
 protected:
-    void SetUp() override {
-        fake_decoder::Reset();
-        for (auto& window : windows_) {
-            window = std::make_unique<QWidget>();
-            window->resize(200, 150);
-            window->show();
-        }
-        manager_ = std::make_unique<player::CVideoManager>();
-    }
+    // Every window bound to its slot and all sixteen surfaces made for 352 x 288.
+    void Start() { ManagerFixture::Start(3); }
 
-    void TearDown() override {
-        manager_->Shutdown();
-        manager_.reset();
-        fake_decoder::Reset();
+    static std::vector<std::uint8_t> UniformFrame(Yuv colour) {
+        return Frame([colour](int, int) { return colour; });
     }
-
-    // Binds every window to its slot and makes all sixteen surfaces for 352 x 288.
-    void Start() {
-        for (int s = 0; s < 16; ++s)
-            manager_->SetChannelWindow(s, windows_[static_cast<std::size_t>(s)].get());
-        manager_->SetPictureFormat(3);
-        for (int s = 0; s < 16; ++s)
-            ASSERT_EQ(manager_->CreateChannelSurfaces(s), 1);
-        manager_->InitDecoder();
-        ASSERT_EQ(manager_->OpenDecoder(), VDEC_OK);
-        for (int s = 0; s < 16; ++s)
-            manager_->SetChannelSize(s, 200, 150);
-    }
-
-    std::vector<std::uint8_t> QuadFrame(std::array<Yuv, 4> colours) const {
-        const auto& state = fake_decoder::State();
-        const int w = manager_->GetPictureWidth();
-        const int h = manager_->GetPictureHeight();
-        return fake_decoder::PictureFrame(MakePicture(state.codedWidth, state.codedHeight, [=](int x, int line) {
-            return colours[static_cast<std::size_t>((line >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0))];
-        }));
-    }
-    std::vector<std::uint8_t> UniformFrame(Yuv colour) const {
-        const auto& state = fake_decoder::State();
-        return fake_decoder::PictureFrame(Uniform(state.codedWidth, state.codedHeight, colour));
-    }
-
-    QImage Window(int slot) { return Shown(*windows_[static_cast<std::size_t>(slot)]); }
-
-    std::array<std::unique_ptr<QWidget>, 16> windows_;
-    std::unique_ptr<player::CVideoManager> manager_;
 };
 
 TEST_F(PlayerVideoTest, DecoderServesSixteenSlots) {
