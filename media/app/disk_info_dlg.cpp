@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace media {
@@ -32,6 +34,20 @@ QString Percent(int value) { return QStringLiteral("%1 %").arg(value); }
 void Embolden(QLabel* label) {
     QFont font = label->font();
     font.setWeight(QFont::Bold);
+    label->setFont(font);
+}
+
+// A bar's part is as wide as its share: the bold percent of a small share gets a smaller
+// font, so that it stays whole, down to a size that is still legible.
+void EmboldenToFit(QLabel* label) {
+    constexpr int kSmallestPixels = 7;
+    QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    font.setWeight(QFont::Bold);
+    const int room = label->width() - 2;
+    for (int pixels = QFontInfo(font).pixelSize();
+         pixels > kSmallestPixels && QFontMetrics(font).horizontalAdvance(label->text()) > room;) {
+        font.setPixelSize(--pixels);
+    }
     label->setFont(font);
 }
 
@@ -157,6 +173,8 @@ bool CDiskInfoDlg::ShowDriveSpace(const QString& drive) {
     free->setText(Percent(bar.freePercent));
     used->setGeometry(20, 150, bar.usedWidth, 20);
     free->setGeometry(20 + bar.usedWidth, 150, bar.freeWidth, 20);
+    EmboldenToFit(used);
+    EmboldenToFit(free);
     used->setVisible(bar.usedWidth > 0);
     free->setVisible(bar.freeWidth > 0);
 
@@ -180,11 +198,11 @@ bool CDiskInfoDlg::ShowSystemDriveUsage(QLabel* used, QLabel* free, const DiskDi
     const UsageBar bar = ComputeUsageBar(*space, variant.mainBarWidth);
     free->setText(Percent(bar.freePercent));
     used->setText(Percent(bar.usedPercent));
-    Embolden(used);
-    Embolden(free);
     used->setGeometry(variant.mainBarOrigin.x(), variant.mainBarOrigin.y(), bar.usedWidth, variant.mainBarHeight);
     free->setGeometry(variant.mainBarOrigin.x() + bar.usedWidth, variant.mainBarOrigin.y(), bar.freeWidth,
                       variant.mainBarHeight);
+    EmboldenToFit(used);
+    EmboldenToFit(free);
     used->update();
     free->update();
     return true;

@@ -3,6 +3,7 @@
 #include "tests/media/skin/skin_test_support.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 
@@ -130,6 +131,25 @@ TEST(DiskInfoDlg, MainWindowBar) {
     EXPECT_FALSE(CDiskInfoDlg::ShowSystemDriveUsage(used, free, DiskDialogVariant::Monitor(), drives.Query()));
     EXPECT_EQ(messages.Texts(), QStringList{"The selected drive is unavailable!!"});
     EXPECT_EQ(used->text(), QStringLiteral("25 %"));  // nothing else changes
+}
+
+// A small share is a narrow part of the bar: its percent still shows whole, in bold.
+TEST(DiskInfoDlg, APercentFitsItsPartOfTheBar) {
+    FakeDrives drives;
+    QWidget window;
+    auto* used = new QLabel(&window);
+    auto* free = new QLabel(&window);
+    for (const auto& variant : {DiskDialogVariant::Monitor(), DiskDialogVariant::Viewer()}) {
+        for (const std::uint64_t freeBytes : {200'000'000ull, 500'000'000ull, 800'000'000ull}) {
+            drives.spaces["/"] = {1'000'000'000, freeBytes};
+            ASSERT_TRUE(CDiskInfoDlg::ShowSystemDriveUsage(used, free, variant, drives.Query()));
+            for (QLabel* part : {used, free}) {
+                EXPECT_LE(QFontMetrics(part->font()).horizontalAdvance(part->text()), part->width())
+                    << part->text().toStdString() << " in " << part->width() << " pixels";
+                EXPECT_EQ(part->font().weight(), QFont::Bold);
+            }
+        }
+    }
 }
 
 TEST(DiskInfoDlg, Screenshots) {
