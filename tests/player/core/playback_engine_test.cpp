@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
+#include <chrono>
 #include <thread>
+#include <utility>
 
 using namespace player;
 using namespace player_test;
@@ -513,6 +513,10 @@ TEST_F(PlaybackThreadTest, AStalledTimerNeitherEndsPlaybackNorLosesThePlace) {
     ASSERT_TRUE(host_.WaitFor([&] { return host_.shown.size() == 1; }));
     now_ += 34;
     ASSERT_TRUE(host_.WaitFor([&] { return host_.shown.size() == 2; }));
+    // The place moves on just after the picture is shown, on the playback thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine_->Position() != 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(host_.ended, 0);
     EXPECT_EQ(host_.LastStatus(), "Play");
     EXPECT_TRUE(engine_->IsPlaying());
