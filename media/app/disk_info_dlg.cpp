@@ -8,8 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QLabel>
 
 namespace media {
@@ -40,15 +38,9 @@ void Embolden(QLabel* label) {
 // A bar's part is as wide as its share: the bold percent of a small share gets a smaller
 // font, so that it stays whole, down to a size that is still legible.
 void EmboldenToFit(QLabel* label) {
-    constexpr int kSmallestPixels = 7;
     QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
     font.setWeight(QFont::Bold);
-    const int room = label->width() - 2;
-    for (int pixels = QFontInfo(font).pixelSize();
-         pixels > kSmallestPixels && QFontMetrics(font).horizontalAdvance(label->text()) > room;) {
-        font.setPixelSize(--pixels);
-    }
-    label->setFont(font);
+    label->setFont(skin::FontToFit(font, label->text(), label->width() - 2));
 }
 
 DriveSpaceQuery OrSystem(DriveSpaceQuery query) { return query ? std::move(query) : DriveSpaceQuery(QueryDriveSpace); }

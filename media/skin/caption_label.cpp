@@ -1,6 +1,7 @@
 #include "media/skin/caption_label.h"
 
-#include <QFontInfo>
+#include "media/skin/skin_style.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -11,8 +12,6 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss": where each separator stands, digits elsewhere.
 constexpr QStringView kDateTimeShape = u"0000-00-00 00:00:00";
-// Below this a date is no longer legible; the caption is then cut instead.
-constexpr int kSmallestPixelSize = 7;
 
 }  // namespace
 
@@ -32,15 +31,10 @@ QString CCaptionLabel::DateTimeOf(const QString& text) {
 }
 
 QFont CCaptionLabel::ShownFont() const {
-    QFont font = this->font();
     const QString dateTime = DateTimeOf(text());
     if (dateTime.isEmpty())
-        return font;
-    const int width = contentsRect().width() - 2 * margin();
-    int pixelSize = QFontInfo(font).pixelSize();
-    while (QFontMetrics(font).horizontalAdvance(dateTime) > width && pixelSize > kSmallestPixelSize)
-        font.setPixelSize(--pixelSize);
-    return font;
+        return font();
+    return FontToFit(font(), dateTime, contentsRect().width() - 2 * margin());
 }
 
 QString CCaptionLabel::ShownText() const {

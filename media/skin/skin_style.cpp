@@ -1,6 +1,8 @@
 #include "media/skin/skin_style.h"
 
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace media::skin {
@@ -32,6 +34,14 @@ void ApplyDialogControlStyle(QWidget* dialog) {
     font.setPixelSize(12);
     dialog->setFont(font);
     dialog->setStyleSheet(QString::fromLatin1(kStyleSheet));
+}
+
+QFont FontToFit(QFont font, const QString& text, int width) {
+    constexpr int kSmallestPixelSize = 7;
+    int pixelSize = QFontInfo(font).pixelSize();
+    while (QFontMetrics(font).horizontalAdvance(text) > width && pixelSize > kSmallestPixelSize)
+        font.setPixelSize(--pixelSize);
+    return font;
 }
 
 }  // namespace media::skin
